@@ -1,0 +1,188 @@
+#include "model/Category.h"
+
+#include "model/Cp1252.h"
+
+#include <algorithm>
+
+namespace {
+
+auto findNoCase(const std::vector<std::string>& list, std::string_view id)
+{
+    return std::find_if(list.begin(), list.end(),
+                        [id](const std::string& s) { return Cp1252::EqualsNoCase(s, id); });
+}
+
+bool addUnique(std::vector<std::string>& list, std::string_view id)
+{
+    if (findNoCase(list, id) != list.end())
+        return false;
+    list.emplace_back(id);
+    return true;
+}
+
+bool removeFirst(std::vector<std::string>& list, std::string_view id)
+{
+    const auto found = findNoCase(list, id);
+    if (found == list.end())
+        return false;
+    list.erase(found);
+    return true;
+}
+
+bool isColumnIndex(int index)
+{
+    return index >= 0 && index < CShowColumns::kCount;
+}
+
+} // namespace
+
+// --- CCategory ---
+
+void CCategory::CopyFrom(const CBaseItem& other)
+{
+    if (&other == this)
+        return;
+    CBaseItem::CopyFrom(other);
+    if (const auto* named = dynamic_cast<const CCategory*>(&other))
+        m_name = named->m_name;
+}
+
+std::size_t CCategory::WriteName(std::string& out) const
+{
+    out.append(m_name);
+    out.push_back('\0');
+    return m_name.size() + 1;
+}
+
+void CCategory::ReadName(std::string_view& cursor)
+{
+    const std::size_t end = std::min(cursor.find('\0'), cursor.size());
+    m_name.assign(cursor.substr(0, end));
+    cursor.remove_prefix(std::min(end + 1, cursor.size()));
+}
+
+bool CCategory::IsPersonalGroupOf(std::string_view userName) const
+{
+    constexpr std::string_view prefix = "Personal-";
+    return m_name.size() == prefix.size() + userName.size() && std::string_view(m_name).starts_with(prefix)
+        && std::string_view(m_name).substr(prefix.size()) == userName;
+}
+
+// --- CShowColumns ---
+
+CShowColumns::CShowColumns()
+{
+    for (int i = 0; i < kCount; ++i) {
+        auto& entry = m_entries[static_cast<std::size_t>(i)];
+        entry.column = static_cast<uint16_t>(i);
+        entry.fixedWidth = i == 0 || i == 13 || i == 14;
+    }
+}
+
+CShowColumns CShowColumns::TypeDefault()
+{
+    CShowColumns layout;
+    for (int i = 0; i < kCount; ++i) {
+        auto& entry = layout.m_entries[static_cast<std::size_t>(i)];
+        if (i == 0)
+            entry.width = 27;
+        else if (i <= 2)
+            entry.width = 140;
+        else if (i <= 12)
+            entry.width = 85;
+        else
+            entry.width = 24;
+    }
+    return layout;
+}
+
+const CShowColumn& CShowColumns::At(int index) const
+{
+    static const CShowColumn outside {};
+    return isColumnIndex(index) ? m_entries[static_cast<std::size_t>(index)] : outside;
+}
+
+void CShowColumns::SetWidth(int index, int width)
+{
+    if (isColumnIndex(index))
+        m_entries[static_cast<std::size_t>(index)].width
+            = static_cast<uint16_t>(std::clamp<int>(width, kMinimumWidth, 0xFFFF));
+}
+
+void CShowColumns::SetVisible(int index, bool visible)
+{
+    if (isColumnIndex(index))
+        m_entries[static_cast<std::size_t>(index)].visible = visible;
+}
+
+void CShowColumns::SetFixedWidth(int index, bool fixed)
+{
+    if (isColumnIndex(index))
+        m_entries[static_cast<std::size_t>(index)].fixedWidth = fixed;
+}
+
+int CShowColumns::ColumnAtVisiblePosition(int position) const
+{
+    int visibleSoFar = 0;
+    for (const auto& entry : m_entries) {
+        if (!entry.visible)
+            continue;
+        if (visibleSoFar == position)
+            return entry.column;
+        ++visibleSoFar;
+    }
+    return 0;
+}
+
+int CShowColumns::VisibleCount() const
+{
+    return static_cast<int>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const CShowColumn& e) { return e.visible; }));
+}
+
+// --- CTypeItem ---
+
+CTypeItem::CTypeItem()
+{
+    for (int i = 0; i < kFieldCount; ++i)
+        SetFieldText(i, std::string(DefaultFieldLabel(i)));
+}
+
+// --- CCategoryItem ---
+
+bool CCategoryItem::ContainsMember(std::string_view userId) const
+{
+    return findNoCase(m_members, userId) != m_members.end();
+}
+
+bool CCategoryItem::AddMember(std::string_view userId)
+{
+    return addUnique(m_members, userId);
+}
+
+bool CCategoryItem::RemoveMember(std::string_view userId)
+{
+    return removeFirst(m_members, userId);
+}
+
+bool CCategoryItem::ContainsSubgroup(std::string_view groupId) const
+{
+    return findNoCase(m_subgroups, groupId) != m_subgroups.end();
+}
+
+bool CCategoryItem::AddSubgroup(std::string_view groupId)
+{
+    return addUnique(m_subgroups, groupId);
+}
+
+bool CCategoryItem::RemoveSubgroup(std::string_view groupId)
+{
+    return removeFirst(m_subgroups, groupId);
+}
+
+bool CCategoryItem::TestRecordPermission(int override, int bit) const
+{
+    if (override != 0 || bit < 0 || bit >= 16)
+        return false;
+    return (m_recordPermission >> bit) & 1;
+}

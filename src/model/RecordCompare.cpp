@@ -1,0 +1,359 @@
+#include "model/RecordCompare.h"
+
+#include "model/Cp1252.h"
+#include "model/DateForms.h"
+#include "model/ItemLists.h"
+#include "model/Record.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string_view withoutLeadingZeros(std::string_view digits)
+{
+    while (!digits.empty() && digits.front() == '0')
+        digits.remove_prefix(1);
+    return digits;
+}
+
+// Exact comparison of two unsigned decimal digit strings of any length: card and
+// account numbers are longer than a double can hold exactly.
+int compareDigits(std::string_view a, std::string_view b)
+{
+    a = withoutLeadingZeros(a);
+    b = withoutLeadingZeros(b);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return sign(a.compare(b));
+}
+
+// --- dates: digits with at most two locale date separators ---
+
+struct DateValue
+{
+    std::string_view year, month, day; // digit strings; empty counts as 0
+};
+
+bool readDate(std::string_view text, const LocaleSettings& locale, DateValue& date)
+{
+    std::array<std::string_view, 3> parts;
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && isDigit(text[i]))
+            continue;
+        if (i < text.size() && text[i] != locale.dateSeparator)
+            return false;
+        if (i == start || count == parts.size())
+            return false;
+        parts[count++] = text.substr(start, i - start);
+        start = i + 1;
+    }
+    date = DateValue {};
+    if (count == 1) {
+        date.day = parts[0]; // a plain count
+        return true;
+    }
+    switch (locale.dateOrder) {
+    case DateOrder::MonthDayYear:
+        date.month = parts[0], date.day = parts[1], date.year = parts[2];
+        break;
+    case DateOrder::DayMonthYear:
+        date.day = parts[0], date.month = parts[1], date.year = parts[2];
+        break;
+    case DateOrder::YearMonthDay:
+        if (count == 2)
+            date.year = parts[0], date.month = parts[1];
+        else
+            date.year = parts[0], date.month = parts[1], date.day = parts[2];
+        break;
+    }
+    return true;
+}
+
+int compareDates(const DateValue& a, const DateValue& b)
+{
+    if (int r = compareDigits(a.year, b.year))
+        return r;
+    if (int r = compareDigits(a.month, b.month))
+        return r;
+    return compareDigits(a.day, b.day);
+}
+
+// --- dotted numbers: four parts 0..255 ---
+
+bool readDotted(std::string_view text, std::array<int, 4>& parts)
+{
+    std::size_t count = 0;
+    int value = 0;
+    int digits = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && isDigit(text[i])) {
+            if (++digits > 3)
+                return false;
+            value = value * 10 + (text[i] - '0');
+            continue;
+        }
+        if ((i < text.size() && text[i] != '.') || digits == 0 || value > 255 || count == parts.size())
+            return false;
+        parts[count++] = value;
+        value = 0;
+        digits = 0;
+    }
+    return count == parts.size();
+}
+
+// --- numbers: optional '-', digits, decimal separator, digits, any trailing text ---
+
+struct NumberValue
+{
+    bool negative = false;
+    std::string_view integerDigits;
+    std::string_view fractionDigits;
+    std::string_view trailing;
+};
+
+std::size_t digitRun(std::string_view text, std::size_t from)
+{
+    std::size_t end = from;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end - from;
+}
+
+bool readNumber(std::string_view text, char decimalSeparator, NumberValue& number)
+{
+    std::size_t i = 0;
+    number = NumberValue {};
+    if (i < text.size() && text[i] == '-') {
+        number.negative = true;
+        ++i;
+    }
+    const bool startsWithDigit = i < text.size()
+        && (isDigit(text[i]) || (text[i] == decimalSeparator && i + 1 < text.size() && isDigit(text[i + 1])));
+    if (!startsWithDigit)
+        return false;
+    number.integerDigits = text.substr(i, digitRun(text, i));
+    i += number.integerDigits.size();
+    if (i < text.size() && text[i] == decimalSeparator) {
+        ++i;
+        number.fractionDigits = text.substr(i, digitRun(text, i));
+        i += number.fractionDigits.size();
+    }
+    number.trailing = text.substr(i);
+    return true;
+}
+
+// The fraction below 1/256 that trailing text adds, from its character codes
+// (letters folded to lower case); only the leading characters a double can
+// still tell apart count.
+double trailingFraction(std::string_view trailing)
+{
+    double fraction = 0;
+    double scale = 1.0 / 65536.0;
+    for (std::size_t k = 0; k < trailing.size() && k < 7; ++k) {
+        fraction += Cp1252::ToLower(static_cast<unsigned char>(trailing[k])) * scale;
+        scale /= 256.0;
+    }
+    return fraction;
+}
+
+double decimalFraction(std::string_view digits)
+{
+    double value = 0;
+    double scale = 0.1;
+    for (std::size_t k = 0; k < digits.size() && k < 18; ++k) {
+        value += (digits[k] - '0') * scale;
+        scale /= 10.0;
+    }
+    return value;
+}
+
+int integerSign(const NumberValue& number)
+{
+    if (withoutLeadingZeros(number.integerDigits).empty())
+        return 0;
+    return number.negative ? -1 : 1;
+}
+
+// The integer parts decide exactly; the fraction and trailing text break ties.
+int compareNumbers(const NumberValue& a, const NumberValue& b)
+{
+    const int signA = integerSign(a);
+    const int signB = integerSign(b);
+    if (signA != signB)
+        return signA < signB ? -1 : 1;
+    if (int r = compareDigits(a.integerDigits, b.integerDigits))
+        return signA < 0 ? -r : r;
+    const double restA
+        = (a.negative ? -1 : 1) * decimalFraction(a.fractionDigits) + trailingFraction(a.trailing);
+    const double restB
+        = (b.negative ? -1 : 1) * decimalFraction(b.fractionDigits) + trailingFraction(b.trailing);
+    return (restA > restB) - (restA < restB);
+}
+
+int compareText(std::string_view a, std::string_view b, bool caseSensitive)
+{
+    if (!caseSensitive)
+        return sign(Cp1252::CompareNoCase(a, b));
+    const std::size_t common = std::min(a.size(), b.size());
+    if (int r = std::memcmp(a.data(), b.data(), common))
+        return sign(r);
+    return (a.size() > b.size()) - (a.size() < b.size());
+}
+
+// --- record columns ---
+
+int compareDisplayDates(std::string_view a, std::string_view b)
+{
+    // Compared by year, month and day directly, whatever the locale's date
+    // order and separator: the numeric form is month/day/year and would sort by
+    // the wrong part in a day-month-year locale.
+    const DateParts da = DateForms::ParseDisplayDate(a);
+    const DateParts db = DateForms::ParseDisplayDate(b);
+    if (da.year != db.year)
+        return da.year < db.year ? -1 : 1;
+    if (da.month != db.month)
+        return da.month < db.month ? -1 : 1;
+    return sign(da.day - db.day);
+}
+
+int compareColumn(const CRecord& a, const CRecord& b, int column, const RecordCompareContext& context)
+{
+    const LocaleSettings& locale = context.Locale();
+    switch (column) {
+    case 0:
+        return sign(a.GetIcon() - b.GetIcon());
+    case 1:
+        return CompareValues(context.TypeName(a.GetTypeUID()), context.TypeName(b.GetTypeUID()), locale);
+    case 2:
+        return CompareValues(context.GroupName(a.GetGroupUID()), context.GroupName(b.GetGroupUID()), locale);
+    case 12:
+        return compareDisplayDates(a.FieldView(9), b.FieldView(9));
+    case 13:
+        return sign(int(a.HasNote()) - int(b.HasNote()));
+    case 14:
+        return sign(int(a.HasAttachment()) - int(b.HasAttachment()));
+    default:
+        if (column >= 3 && column <= 11)
+            return CompareValues(a.FieldView(column - 3), b.FieldView(column - 3), locale);
+        return 0;
+    }
+}
+
+std::unordered_map<CUID, std::string_view> namesOf(const CUniqueList* list)
+{
+    std::unordered_map<CUID, std::string_view> names;
+    if (!list)
+        return names;
+    names.reserve(list->GetCount());
+    for (const auto& item : list->GetItems())
+        names.emplace(item->GetUID(), item->GetName()); // the first item of an identifier wins
+    return names;
+}
+
+std::string_view nameIn(const std::unordered_map<CUID, std::string_view>& names, const CUID& uid)
+{
+    const auto found = names.find(uid);
+    return found == names.end() ? kUnfiledName : found->second;
+}
+
+} // namespace
+
+LocaleSettings LocaleSettings::FromSystem()
+{
+    LocaleSettings settings;
+    const QLocale locale = QLocale::system();
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype day = format.indexOf(QLatin1Char('d'));
+    const qsizetype month = format.indexOf(QLatin1Char('M'));
+    const qsizetype year = format.indexOf(QLatin1Char('y'));
+    if (year >= 0 && (month < 0 || year < month) && (day < 0 || year < day))
+        settings.dateOrder = DateOrder::YearMonthDay;
+    else if (day >= 0 && month >= 0 && day < month)
+        settings.dateOrder = DateOrder::DayMonthYear;
+    for (QChar c : format) {
+        if (!c.isLetter() && c != QLatin1Char('\'') && c.unicode() < 0x80) {
+            settings.dateSeparator = static_cast<char>(c.unicode());
+            break;
+        }
+    }
+    const QString decimal = locale.decimalPoint();
+    if (decimal.size() == 1 && decimal.at(0).unicode() < 0x80)
+        settings.decimalSeparator = static_cast<char>(decimal.at(0).unicode());
+    return settings;
+}
+
+int CompareValues(std::string_view p, std::string_view q, const LocaleSettings& locale, bool caseSensitive)
+{
+    DateValue dateP, dateQ;
+    if (readDate(p, locale, dateP) && readDate(q, locale, dateQ))
+        return compareDates(dateP, dateQ);
+    std::array<int, 4> dottedP {}, dottedQ {};
+    if (readDotted(p, dottedP) && readDotted(q, dottedQ)) {
+        for (std::size_t k = 0; k < dottedP.size(); ++k) {
+            if (dottedP[k] != dottedQ[k])
+                return dottedP[k] < dottedQ[k] ? -1 : 1;
+        }
+        return 0;
+    }
+    NumberValue numberP, numberQ;
+    if (readNumber(p, locale.decimalSeparator, numberP) && readNumber(q, locale.decimalSeparator, numberQ))
+        return compareNumbers(numberP, numberQ);
+    return compareText(p, q, caseSensitive);
+}
+
+RecordCompareContext::RecordCompareContext(const CTypesList* types, const CCategoryList* groups,
+                                           LocaleSettings locale)
+    : m_typeNames(namesOf(types))
+    , m_groupNames(namesOf(groups))
+    , m_locale(locale)
+{
+}
+
+std::string_view RecordCompareContext::TypeName(const CUID& uid) const
+{
+    return nameIn(m_typeNames, uid);
+}
+
+std::string_view RecordCompareContext::GroupName(const CUID& uid) const
+{
+    return nameIn(m_groupNames, uid);
+}
+
+int CompareRecords(const CRecord& a, const CRecord& b, CSortKey key, const RecordCompareContext& context)
+{
+    const CRecord& first = key.IsAscending() ? a : b;
+    const CRecord& second = key.IsAscending() ? b : a;
+    int column = key.GetColumn();
+    int result = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        result = compareColumn(first, second, column, context);
+        if (result != 0)
+            break;
+        column = column == 13 ? 0 : column + 1;
+    }
+    return result;
+}
+
+void SortRecords(std::vector<CRecord*>& rows, CSortKey key, const RecordCompareContext& context)
+{
+    // A merge sort only ever compares elements inside the range, so a comparison
+    // that is not a strict weak order cannot make it read out of bounds.
+    std::stable_sort(rows.begin(), rows.end(), [&](const CRecord* a, const CRecord* b) {
+        return CompareRecords(*a, *b, key, context) < 0;
+    });
+}
