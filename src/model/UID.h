@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,8 +55,13 @@ public:
         return true;
     }
 
+    // Byte-wise, which is also the order of the text forms. (Spelled out rather
+    // than <=>: Qt's moc cannot read the <compare> header.)
     friend constexpr bool operator==(const CUID&, const CUID&) = default;
-    friend constexpr auto operator<=>(const CUID&, const CUID&) = default;
+    friend constexpr bool operator<(const CUID& a, const CUID& b) { return a.m_bytes < b.m_bytes; }
+    friend constexpr bool operator>(const CUID& a, const CUID& b) { return b < a; }
+    friend constexpr bool operator<=(const CUID& a, const CUID& b) { return !(b < a); }
+    friend constexpr bool operator>=(const CUID& a, const CUID& b) { return !(a < b); }
 
     uint64_t AsInteger() const
     {
