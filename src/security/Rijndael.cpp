@@ -101,16 +101,11 @@ constexpr CipherTables MakeTables()
 
 constexpr CipherTables kTables = MakeTables();
 
-constexpr const Table& Te0 = kTables.encrypt[0];
-constexpr const Table& Te1 = kTables.encrypt[1];
-constexpr const Table& Te2 = kTables.encrypt[2];
-constexpr const Table& Te3 = kTables.encrypt[3];
 constexpr const Table& Td0 = kTables.decrypt[0];
 constexpr const Table& Td1 = kTables.decrypt[1];
 constexpr const Table& Td2 = kTables.decrypt[2];
 constexpr const Table& Td3 = kTables.decrypt[3];
 constexpr const std::array<uint8_t, 256>& Sbox = kTables.sbox;
-constexpr const std::array<uint8_t, 256>& InverseSbox = kTables.inverseSbox;
 
 inline uint32_t Load(const unsigned char* p)
 {
@@ -147,16 +142,6 @@ inline uint32_t SubWord(uint32_t w)
     return Column(Sbox[B0(w)], Sbox[B1(w)], Sbox[B2(w)], Sbox[B3(w)]);
 }
 
-inline uint32_t InverseSubWord(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
-{
-    return Column(InverseSbox[B0(a)], InverseSbox[B1(b)], InverseSbox[B2(c)], InverseSbox[B3(d)]);
-}
-
-inline uint32_t ShiftedSubWord(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
-{
-    return Column(Sbox[B0(a)], Sbox[B1(b)], Sbox[B2(c)], Sbox[B3(d)]);
-}
-
 inline uint32_t InverseMixColumn(uint32_t w)
 {
     return Td0[Sbox[B0(w)]] ^ Td1[Sbox[B1(w)]] ^ Td2[Sbox[B2(w)]] ^ Td3[Sbox[B3(w)]];
@@ -173,15 +158,70 @@ int RoundsFor(int keyLength, int blockLength)
     return longer / 4 + 6;
 }
 
-// Row r of column c comes from column c + offset[r] (mod Nb) in ShiftRows.
+// ShiftRows: row r of column c comes from column c + offset[r] (mod Nb); the inverse
+// takes it from column c - offset[r].
 struct RowOffsets
 {
-    int c1, c2, c3;
+    int r1, r2, r3;
 };
 
-RowOffsets OffsetsFor(int columns)
+constexpr RowOffsets OffsetsFor(int columns)
 {
     return columns == 8 ? RowOffsets { 1, 3, 4 } : RowOffsets { 1, 2, 3 };
+}
+
+// One block of Nb columns through all rounds, the table-driven Rijndael round with the
+// row offsets of that block length. With Nb fixed at compile time the column loops
+// unroll and the state stays in registers: for 16-byte blocks this is the classic
+// four-table implementation.
+template<int Nb, bool Inverse>
+inline void CipherBlock(const unsigned char* in, unsigned char* out, const uint32_t* rk, int rounds)
+{
+    constexpr RowOffsets offset = OffsetsFor(Nb);
+    constexpr auto from = [](int c, int shift) { return Inverse ? (c + Nb - shift) % Nb : (c + shift) % Nb; };
+    const auto& table = Inverse ? kTables.decrypt : kTables.encrypt;
+    const auto& box = Inverse ? kTables.inverseSbox : kTables.sbox;
+
+    uint32_t s[Nb];
+    uint32_t t[Nb];
+    for (int c = 0; c < Nb; ++c)
+        s[c] = Load(in + 4 * c) ^ rk[c];
+    for (int round = 1; round < rounds; ++round) {
+        rk += Nb;
+        for (int c = 0; c < Nb; ++c)
+            t[c] = table[0][B0(s[c])] ^ table[1][B1(s[from(c, offset.r1)])]
+                ^ table[2][B2(s[from(c, offset.r2)])] ^ table[3][B3(s[from(c, offset.r3)])] ^ rk[c];
+        for (int c = 0; c < Nb; ++c)
+            s[c] = t[c];
+    }
+    rk += Nb;
+    for (int c = 0; c < Nb; ++c)
+        Store(out + 4 * c,
+              Column(box[B0(s[c])], box[B1(s[from(c, offset.r1)])], box[B2(s[from(c, offset.r2)])],
+                     box[B3(s[from(c, offset.r3)])])
+                  ^ rk[c]);
+}
+
+template<int Nb, bool Inverse>
+void CipherBlocks(const unsigned char* in, unsigned char* out, size_t n, const uint32_t* roundKeys,
+                  int rounds)
+{
+    for (size_t at = 0; at < n; at += 4 * Nb)
+        CipherBlock<Nb, Inverse>(in + at, out + at, roundKeys, rounds);
+}
+
+template<bool Inverse>
+void CipherBlocks(int blockLength, const unsigned char* in, unsigned char* out, size_t n,
+                  const uint32_t* roundKeys, int rounds)
+{
+    switch (blockLength) {
+    case 16:
+        return CipherBlocks<4, Inverse>(in, out, n, roundKeys, rounds);
+    case 24:
+        return CipherBlocks<6, Inverse>(in, out, n, roundKeys, rounds);
+    default:
+        return CipherBlocks<8, Inverse>(in, out, n, roundKeys, rounds);
+    }
 }
 
 } // namespace
@@ -278,144 +318,25 @@ void CRijndael::RequireWholeBlocks(size_t n) const
 void CRijndael::EncryptOne(const unsigned char* in, unsigned char* out) const
 {
     RequireKey();
-    if (m_blockLength == 16)
-        Encrypt16(in, out);
-    else
-        EncryptWide(in, out);
+    CipherBlocks<false>(m_blockLength, in, out, static_cast<size_t>(m_blockLength), m_encryptKey, m_rounds);
 }
 
 void CRijndael::DecryptOne(const unsigned char* in, unsigned char* out) const
 {
     RequireKey();
-    if (m_blockLength == 16)
-        Decrypt16(in, out);
-    else
-        DecryptWide(in, out);
+    CipherBlocks<true>(m_blockLength, in, out, static_cast<size_t>(m_blockLength), m_decryptKey, m_rounds);
 }
 
 void CRijndael::EncryptEcb(const unsigned char* in, unsigned char* out, size_t n) const
 {
     RequireKey();
     RequireWholeBlocks(n);
-    if (m_blockLength == 16) {
-        for (size_t i = 0; i < n; i += 16)
-            Encrypt16(in + i, out + i);
-    } else {
-        for (size_t i = 0; i < n; i += static_cast<size_t>(m_blockLength))
-            EncryptWide(in + i, out + i);
-    }
+    CipherBlocks<false>(m_blockLength, in, out, n, m_encryptKey, m_rounds);
 }
 
 void CRijndael::DecryptEcb(const unsigned char* in, unsigned char* out, size_t n) const
 {
     RequireKey();
     RequireWholeBlocks(n);
-    if (m_blockLength == 16) {
-        for (size_t i = 0; i < n; i += 16)
-            Decrypt16(in + i, out + i);
-    } else {
-        for (size_t i = 0; i < n; i += static_cast<size_t>(m_blockLength))
-            DecryptWide(in + i, out + i);
-    }
-}
-
-// The 16-byte block: four columns, row offsets 1, 2, 3, fully table driven.
-void CRijndael::Encrypt16(const unsigned char* in, unsigned char* out) const
-{
-    const uint32_t* rk = m_encryptKey;
-    uint32_t s0 = Load(in) ^ rk[0];
-    uint32_t s1 = Load(in + 4) ^ rk[1];
-    uint32_t s2 = Load(in + 8) ^ rk[2];
-    uint32_t s3 = Load(in + 12) ^ rk[3];
-    for (int round = 1; round < m_rounds; ++round) {
-        rk += 4;
-        const uint32_t t0 = Te0[B0(s0)] ^ Te1[B1(s1)] ^ Te2[B2(s2)] ^ Te3[B3(s3)] ^ rk[0];
-        const uint32_t t1 = Te0[B0(s1)] ^ Te1[B1(s2)] ^ Te2[B2(s3)] ^ Te3[B3(s0)] ^ rk[1];
-        const uint32_t t2 = Te0[B0(s2)] ^ Te1[B1(s3)] ^ Te2[B2(s0)] ^ Te3[B3(s1)] ^ rk[2];
-        const uint32_t t3 = Te0[B0(s3)] ^ Te1[B1(s0)] ^ Te2[B2(s1)] ^ Te3[B3(s2)] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
-    rk += 4;
-    Store(out, ShiftedSubWord(s0, s1, s2, s3) ^ rk[0]);
-    Store(out + 4, ShiftedSubWord(s1, s2, s3, s0) ^ rk[1]);
-    Store(out + 8, ShiftedSubWord(s2, s3, s0, s1) ^ rk[2]);
-    Store(out + 12, ShiftedSubWord(s3, s0, s1, s2) ^ rk[3]);
-}
-
-void CRijndael::Decrypt16(const unsigned char* in, unsigned char* out) const
-{
-    const uint32_t* rk = m_decryptKey;
-    uint32_t s0 = Load(in) ^ rk[0];
-    uint32_t s1 = Load(in + 4) ^ rk[1];
-    uint32_t s2 = Load(in + 8) ^ rk[2];
-    uint32_t s3 = Load(in + 12) ^ rk[3];
-    for (int round = 1; round < m_rounds; ++round) {
-        rk += 4;
-        const uint32_t t0 = Td0[B0(s0)] ^ Td1[B1(s3)] ^ Td2[B2(s2)] ^ Td3[B3(s1)] ^ rk[0];
-        const uint32_t t1 = Td0[B0(s1)] ^ Td1[B1(s0)] ^ Td2[B2(s3)] ^ Td3[B3(s2)] ^ rk[1];
-        const uint32_t t2 = Td0[B0(s2)] ^ Td1[B1(s1)] ^ Td2[B2(s0)] ^ Td3[B3(s3)] ^ rk[2];
-        const uint32_t t3 = Td0[B0(s3)] ^ Td1[B1(s2)] ^ Td2[B2(s1)] ^ Td3[B3(s0)] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
-    rk += 4;
-    Store(out, InverseSubWord(s0, s3, s2, s1) ^ rk[0]);
-    Store(out + 4, InverseSubWord(s1, s0, s3, s2) ^ rk[1]);
-    Store(out + 8, InverseSubWord(s2, s1, s0, s3) ^ rk[2]);
-    Store(out + 12, InverseSubWord(s3, s2, s1, s0) ^ rk[3]);
-}
-
-// Any block length: the general round with the row offsets of that block length.
-void CRijndael::EncryptWide(const unsigned char* in, unsigned char* out) const
-{
-    const int nb = m_blockLength / 4;
-    const RowOffsets offset = OffsetsFor(nb);
-    const uint32_t* rk = m_encryptKey;
-    uint32_t s[kMaxBlockLength / 4];
-    uint32_t t[kMaxBlockLength / 4];
-    for (int c = 0; c < nb; ++c)
-        s[c] = Load(in + 4 * c) ^ rk[c];
-    for (int round = 1; round < m_rounds; ++round) {
-        rk += nb;
-        for (int c = 0; c < nb; ++c)
-            t[c] = Te0[B0(s[c])] ^ Te1[B1(s[(c + offset.c1) % nb])] ^ Te2[B2(s[(c + offset.c2) % nb])]
-                ^ Te3[B3(s[(c + offset.c3) % nb])] ^ rk[c];
-        std::memcpy(s, t, sizeof(uint32_t) * nb);
-    }
-    rk += nb;
-    for (int c = 0; c < nb; ++c)
-        t[c] = ShiftedSubWord(s[c], s[(c + offset.c1) % nb], s[(c + offset.c2) % nb], s[(c + offset.c3) % nb])
-            ^ rk[c];
-    for (int c = 0; c < nb; ++c)
-        Store(out + 4 * c, t[c]);
-}
-
-void CRijndael::DecryptWide(const unsigned char* in, unsigned char* out) const
-{
-    const int nb = m_blockLength / 4;
-    const RowOffsets offset = OffsetsFor(nb);
-    const uint32_t* rk = m_decryptKey;
-    uint32_t s[kMaxBlockLength / 4];
-    uint32_t t[kMaxBlockLength / 4];
-    for (int c = 0; c < nb; ++c)
-        s[c] = Load(in + 4 * c) ^ rk[c];
-    for (int round = 1; round < m_rounds; ++round) {
-        rk += nb;
-        for (int c = 0; c < nb; ++c)
-            t[c] = Td0[B0(s[c])] ^ Td1[B1(s[(c + nb - offset.c1) % nb])]
-                ^ Td2[B2(s[(c + nb - offset.c2) % nb])] ^ Td3[B3(s[(c + nb - offset.c3) % nb])] ^ rk[c];
-        std::memcpy(s, t, sizeof(uint32_t) * nb);
-    }
-    rk += nb;
-    for (int c = 0; c < nb; ++c)
-        t[c] = InverseSubWord(s[c], s[(c + nb - offset.c1) % nb], s[(c + nb - offset.c2) % nb],
-                              s[(c + nb - offset.c3) % nb])
-            ^ rk[c];
-    for (int c = 0; c < nb; ++c)
-        Store(out + 4 * c, t[c]);
+    CipherBlocks<true>(m_blockLength, in, out, n, m_decryptKey, m_rounds);
 }

@@ -63,11 +63,6 @@ private:
     void ExpandEncryptionKey(const unsigned char* key);
     void DeriveDecryptionKey();
 
-    void Encrypt16(const unsigned char* in, unsigned char* out) const;
-    void Decrypt16(const unsigned char* in, unsigned char* out) const;
-    void EncryptWide(const unsigned char* in, unsigned char* out) const;
-    void DecryptWide(const unsigned char* in, unsigned char* out) const;
-
     // Round keys as little-endian column words: round r, column c at r * Nb + c.
     uint32_t m_encryptKey[kMaxRoundKeyWords] = {};
     uint32_t m_decryptKey[kMaxRoundKeyWords] = {};
