@@ -114,6 +114,9 @@ std::string GeneratePassword(int length, unsigned flags)
 {
     if (!(flags & kPasswordClassFlags) || length <= 0)
         return {};
+    // Without this, a password made before the first identifier of the process would
+    // come from the generator's fixed default seed: the same passwords on every start.
+    Random::SeedFromClockOnce();
     if (flags & PwPronounceable)
         return GeneratePronounceable(length, flags);
     return GenerateRandom(length, flags);

@@ -25,7 +25,8 @@ constexpr int kMaxPronounceableLength = 30;
 
 // A random password of `length` characters from the classes in `flags`; its size()
 // is the number of characters produced. Empty when no class is selected or length is
-// 0 or less. Draws from the process-wide generator (Random::Draw).
+// 0 or less. Draws from the process-wide generator (Random::Draw), seeding it from
+// the clock first if nothing has seeded it yet.
 //
 // Random mode: each draw's lowest byte is taken when it belongs to a selected class.
 // Pronounceable mode (PwPronounceable): syllables by the rules of FIPS PUB 181, at most

@@ -48,6 +48,7 @@ class TestPasswordGenerator : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init() { Random::SeedForTesting(20240611); }
 
     void emptyWithoutClassOrLength_data();
@@ -64,6 +65,21 @@ private slots:
     void pronounceableRotatesClassesBySyllable();
     void sameSeedSamePasswords();
 };
+
+// Runs before anything in this process has seeded the shared generator: the first
+// passwords must not be those of its fixed default seed, the same on every start.
+void TestPasswordGenerator::initTestCase()
+{
+    const unsigned flags = PwLower | PwUpper | PwDigits | PwSymbols;
+    std::mt19937 defaultSeeded; // the standard default seed, 5489
+    std::string fromDefaultSeed;
+    while (fromDefaultSeed.size() < 16) {
+        const char c = static_cast<char>(defaultSeeded() & 0xff);
+        if (classOf(c) & flags)
+            fromDefaultSeed.push_back(c);
+    }
+    QVERIFY(GeneratePassword(16, flags) != fromDefaultSeed);
+}
 
 void TestPasswordGenerator::emptyWithoutClassOrLength_data()
 {
