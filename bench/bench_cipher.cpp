@@ -321,7 +321,7 @@ int main(int argc, char** argv)
     std::printf("bench_cipher: Rijndael key 16, block 16 (AES-128), ECB; best of %d interleaved rounds\n\n",
                 kRounds);
     std::printf("Ours:\n");
-    PrintRow("raw ECB, " + std::to_string(kBulkBytes >> 20) + " MiB (EncryptEcb/DecryptEcb)", ours.bulkJobs);
+    PrintRow("raw ECB, " + std::to_string(kBulkBytes >> 20) + " MiB (CRijndael)", ours.bulkJobs);
     PrintRow("field cipher, " + std::to_string(kTextCount) + " texts (EncryptText/DecryptText)",
              ours.textJobs);
 #ifdef TESSARIN_HAVE_OPENSSL
