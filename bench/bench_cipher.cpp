@@ -322,8 +322,7 @@ int main(int argc, char** argv)
                 kRounds);
     std::printf("Ours:\n");
     PrintRow("raw ECB, " + std::to_string(kBulkBytes >> 20) + " MiB (CRijndael)", ours.bulkJobs);
-    PrintRow("field cipher, " + std::to_string(kTextCount) + " texts (EncryptText/DecryptText)",
-             ours.textJobs);
+    PrintRow("field cipher, " + std::to_string(kTextCount) + " texts (CTextCipher)", ours.textJobs);
 #ifdef TESSARIN_HAVE_OPENSSL
     std::printf("\n%s, AES-128-ECB, OPENSSL_ia32cap=%s (no AES-NI):\n", OpenSSL_version(OPENSSL_VERSION),
                 kNoAesNi);
