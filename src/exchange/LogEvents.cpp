@@ -1,0 +1,216 @@
+#include "exchange/LogEvents.h"
+
+#include "storage/DBConnector.h"
+#include "storage/SqlSupport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSysInfo>
+#include <cppconn/connection.h>
+#include <cppconn/prepared_statement.h>
+#include <cppconn/resultset.h>
+#include <cppconn/statement.h>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kInsertSql = "INSERT IGNORE INTO EVENTLOGGERTABLE VALUES(?, ?, ?, ?, ?, ?)";
+constexpr const char* kCountSql = "SELECT COUNT(*) FROM EVENTLOGGERTABLE";
+constexpr const char* kSelectSql = "SELECT * FROM EVENTLOGGERTABLE";
+constexpr const char* kDeleteAllSql = "DELETE FROM EVENTLOGGERTABLE";
+
+std::string hostName()
+{
+    // Host names are ASCII; anything else could not stand in the column as it is.
+    return QSysInfo::machineHostName().toLatin1().toStdString();
+}
+
+std::shared_ptr<sql::Connection> connection()
+{
+    return CDBConnector::GetInstance()->GetConnection();
+}
+
+CLogEventPtr eventFromRow(sql::ResultSet& row)
+{
+    auto param = std::make_shared<CLogEventParam>();
+    param->SetPersistent(false);
+    param->SetName(ReadText(row, 1));
+    param->SetAction(ReadText(row, 2));
+    param->SetDescription(ReadText(row, 3));
+    param->SetDate(CLogDate::FromDatabaseText(ReadText(row, 4)));
+    param->SetUserName(ReadText(row, 5));
+    param->SetSystemName(ReadText(row, 6));
+    return std::make_shared<CLogEvent>(std::move(param));
+}
+
+} // namespace
+
+// --- CLogDate ---
+
+CLogDate CLogDate::Now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return CLogDate { date.year(), date.month(),  date.dayOfWeek() % 7, date.day(),
+                      time.hour(), time.minute(), time.second(),        time.msec() };
+}
+
+std::string CLogDate::ToDatabaseText() const
+{
+    return FormatSql("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", year, month, day, hour, minute, second);
+}
+
+CLogDate CLogDate::FromDatabaseText(std::string_view text)
+{
+    CLogDate date;
+    const std::string copy(text.substr(0, 32));
+    int consumed = 0;
+    const int fields = std::sscanf(copy.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &date.year, &date.month,
+                                   &date.day, &date.hour, &date.minute, &date.second, &consumed);
+    const QDate day(date.year, date.month, date.day);
+    if (fields != 6 || !day.isValid())
+        return CLogDate();
+    date.dayOfWeek = day.dayOfWeek() % 7;
+    return date;
+}
+
+// --- CLogEventParam, CLogEvent ---
+
+CLogEventParam::CLogEventParam()
+    : m_systemName(hostName())
+    , m_date(CLogDate::Now())
+{
+}
+
+CLogEvent::CLogEvent(std::shared_ptr<CLogEventParam> param)
+    : m_param(param ? std::move(param) : std::make_shared<CLogEventParam>())
+{
+}
+
+// --- CLogEventsSerializer ---
+
+std::string_view CLogEventsSerializer::FindTooLongColumn(const CLogEventParam& param)
+{
+    if (param.GetName().size() > LogEventLimit::Name)
+        return "NAME";
+    if (param.GetAction().size() > LogEventLimit::Action)
+        return "ACTION";
+    if (param.GetDescription().size() > LogEventLimit::Description)
+        return "DESCRIPTION";
+    if (param.GetUserName().size() > LogEventLimit::UserName)
+        return "USERNAME";
+    if (param.GetSystemName().size() > LogEventLimit::SystemName)
+        return "SYSTEMNAME";
+    return {};
+}
+
+bool CLogEventsSerializer::Insert(const CLogEvent& event) const
+{
+    if (!event.IsPersistent())
+        return true;
+    return RunGuarded([&] {
+        auto db = connection();
+        if (!db)
+            return false;
+        std::unique_ptr<sql::PreparedStatement> statement(db->prepareStatement(kInsertSql));
+        statement->setString(1, event.GetName());
+        statement->setString(2, event.GetAction());
+        statement->setString(3, event.GetDescription());
+        statement->setString(4, event.GetDate().ToDatabaseText());
+        statement->setString(5, event.GetUserName());
+        statement->setString(6, event.GetSystemName());
+        statement->executeUpdate();
+        return true;
+    });
+}
+
+bool CLogEventsSerializer::Load(std::vector<CLogEventPtr>& out) const
+{
+    return RunGuarded([&] {
+        auto db = connection();
+        if (!db)
+            return false;
+        std::unique_ptr<sql::Statement> statement(db->createStatement());
+        {
+            std::unique_ptr<sql::ResultSet> count(statement->executeQuery(kCountSql));
+            if (!count->next() || count->getInt64(1) == 0)
+                return true;
+        }
+        std::unique_ptr<sql::ResultSet> rows(statement->executeQuery(kSelectSql));
+        while (rows->next())
+            out.push_back(eventFromRow(*rows));
+        return true;
+    });
+}
+
+bool CLogEventsSerializer::DeleteAll() const
+{
+    return RunGuarded([&] {
+        auto db = connection();
+        if (!db)
+            return false;
+        std::unique_ptr<sql::Statement> statement(db->createStatement());
+        statement->execute(kDeleteAllSql);
+        return true;
+    });
+}
+
+// --- CLogEvents ---
+
+std::shared_ptr<CLogEvents> CLogEvents::GetInstance()
+{
+    static std::shared_ptr<CLogEvents> instance = std::make_shared<CLogEvents>();
+    return instance;
+}
+
+CLogEvents::CLogEvents()
+    : m_serializer(std::make_shared<CLogEventsSerializer>())
+{
+}
+
+LogAddResult CLogEvents::Add(const CLogEventPtr& event)
+{
+    if (!event)
+        return LogAddResult { LogAddStatus::Failed, {} };
+    const std::string_view tooLong = CLogEventsSerializer::FindTooLongColumn(event->GetParam());
+    if (!tooLong.empty())
+        return LogAddResult { LogAddStatus::TooLong, tooLong };
+    // Storing and keeping happen under one lock, so that a reload running at the
+    // same time neither misses the entry nor holds it twice.
+    std::lock_guard lock(m_mutex);
+    if (!m_serializer->Insert(*event))
+        return LogAddResult { LogAddStatus::Failed, {} };
+    m_events.push_back(event);
+    return LogAddResult {};
+}
+
+LogAddResult CLogEvents::Log(const LogEntryKind& kind, std::string_view description,
+                             std::string_view userName)
+{
+    auto param = std::make_shared<CLogEventParam>();
+    param->SetName(kind.name);
+    param->SetAction(kind.action);
+    param->SetDescription(description);
+    param->SetUserName(userName);
+    return Add(std::make_shared<CLogEvent>(std::move(param)));
+}
+
+bool CLogEvents::Reload()
+{
+    std::lock_guard lock(m_mutex);
+    m_events.clear();
+    return m_serializer->Load(m_events);
+}
+
+std::vector<CLogEventPtr> CLogEvents::GetEvents() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+std::size_t CLogEvents::GetCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events.size();
+}
