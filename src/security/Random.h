@@ -5,7 +5,7 @@
 // The one pseudo-random generator of the process (MT19937). Identifiers and
 // generated passwords both draw from it, so its state is shared and guarded.
 //
-// Until SeedRandomFromClock() runs, the generator has the standard default seed
+// Until SeedFromClockOnce() runs, the generator has the standard default seed
 // 5489; identifier generation seeds it with the monotonic millisecond count the
 // first time an identifier is made.
 namespace Random {
