@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The progress window of long operations: a modal window on the user interface
+// thread with a running bar, while the work runs on a worker thread. The window
+// cannot be closed by the user; it closes when the work has finished.
+class CBasicProgressBar
+{
+public:
+    enum Mode : int
+    {
+        ImportRecords = 0,
+        ExportRecords = 1,
+        ReloadDatabase = 2,
+        DeleteRecords = 3,
+        UpdateUser = 4,
+        LoadDatabase = 5,
+        EncryptDatabase = 6,
+        DecryptDatabase = 7,
+        OperationInProgress = 8,
+    };
+    static constexpr int kModeCount = 9;
+
+    // Title and text of a mode; mode 8's for any number outside 0..8.
+    static QString Title(int mode);
+    static QString Text(int mode);
+
+    // Shows the window in mode and runs work on a worker thread; returns when the
+    // work is done and the window closed. Call on the user interface thread. The
+    // work may reach the user interface only through blocking calls to its thread
+    // (RunOnGuiThread, ShowMessage), which run while the window is up.
+    static void Run(int mode, const std::function<void()>& work, QWidget* parent = nullptr);
+
+    // Replaces the window's text; callable from the work. Ignored without a window.
+    static void SetText(const QString& text);
+
+    // True while a window is up (for tests and for code that must not start another).
+    static bool IsRunning();
+    // The window's title and text while it is up; empty otherwise.
+    static QString CurrentTitle();
+    static QString CurrentText();
+};

@@ -1,0 +1,17 @@
+#include "app/TessarinDesktopApp.h"
+#include "resources/Resources.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessarin Enterprise"));
+    InitGuiResources();
+    QApplication::setWindowIcon(ApplicationIcon());
+
+    CTessarinDesktopApp app(QApplication::arguments().mid(1));
+    if (!app.InitInstance())
+        return 0;
+    return application.exec();
+}

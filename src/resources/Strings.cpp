@@ -1,0 +1,84 @@
+#include "resources/Strings.h"
+
+#include <QHash>
+
+namespace {
+
+const QHash<int, const char*>& table()
+{
+    static const QHash<int, const char*> texts {
+        { int(StringId::OperationFailed), "Operation failed. Please reload the database first." },
+        { int(StringId::CopyFieldMenu), "Copy %s...\tCtrl+%d" },
+
+        { int(StringId::ServerPortBlank), "The Server port cannot be blank." },
+        { int(StringId::ServerHostBlank), "The Server host name cannot be blank." },
+        { int(StringId::UserNameBlank), "Username cannot be blank." },
+        { int(StringId::InvalidMasterPassword), "Invalid Master Password." },
+        { int(StringId::AccessDeniedToDatabase), "Access denied to Tessarin Enterprise database." },
+        { int(StringId::InvalidLoginCredentials), "Invalid login credentials." },
+        { int(StringId::InvalidServerDetails), "Invalid server details." },
+        { int(StringId::CannotConnectToDatabase), "Cannot connect to database." },
+        { int(StringId::ConnectingToServer), "Connecting to server..." },
+        { int(StringId::ConnectionDialogTitle), "Welcome to Tessarin Enterprise" },
+
+        { int(StringId::AdminCannotLogin), "Admin user cannot login." },
+        { int(StringId::UnexpectedError), "Unexpected error. Please contact administrator." },
+        { int(StringId::AccountDisabled), "Your account has been disabled. Please contact administrator." },
+        { int(StringId::UnableToLoadDatabase), "Unable to load database. Please contact administrator." },
+        { int(StringId::AccountDeleted), "Your account has been deleted. Please contact administrator." },
+        { int(StringId::ConnectionLost), "Connection to the server has been lost.\nPlease connect again." },
+        { int(StringId::ConnectionLostCaption), "Connection to server lost" },
+        { int(StringId::CannotConnectReload),
+          "Cannot connect to database. So please quit it and try to connect again." },
+        { int(StringId::ImportFileQuestion), "Do you want to import the file %s?" },
+        { int(StringId::NeedGroupToImport), "You should have atleast one group to import records." },
+        { int(StringId::UserGuideMissing), "The user guide \"%s\" could not be found." },
+
+        { int(StringId::WrongPassword), "That is not the correct password." },
+        { int(StringId::FiveAttemptsLeft), "Only 5 attempts left...!!!" },
+        { int(StringId::UserLocked),
+          "Since you have entered an incorrect password 10 times.\nQuit Tessarin Enterprise, and try to "
+          "login "
+          "again.\n" },
+        { int(StringId::UserLockedCaption), "User Locked" },
+        { int(StringId::NoHintSet), "You have not set any hint." },
+        { int(StringId::NoHintSetCaption), "No Hint Set" },
+        { int(StringId::WrongHintAnswer), "Hint Challenge Answer is incorrect." },
+        { int(StringId::PasswordsDiffer), "Your new password doesn't match the confirm password." },
+        { int(StringId::OldPasswordWrong), "Your old password is incorrect. Passwords are case-sensitive." },
+        { int(StringId::HintQuestionAndAnswer), "Select the hint question and answer" },
+        { int(StringId::HintNotStored), "Failed to set Hint for the user" },
+        { int(StringId::NoRightToChangePassword), "You don't have privilege to change password." },
+        { int(StringId::PasswordNotChanged),
+          "The password could not be changed on the server. Your password has not been changed." },
+        { int(StringId::AttemptsLeftSuffix), " Attempts Left." },
+        { int(StringId::AttemptLimitReached), "You have reached Attempt Limit." },
+        { int(StringId::EnterPasswordSeveralUsers), "Please enter the password for this user." },
+        { int(StringId::EnterPasswordOneUser), "Please enter the password." },
+        { int(StringId::HintQuestionPlaceholder), "Select hint question" },
+        { int(StringId::HintQuestion1), "What city were you born in?" },
+        { int(StringId::HintQuestion2), "What is your mother's maiden name?" },
+        { int(StringId::HintQuestion3), "What is your father's middle name?" },
+        { int(StringId::HintQuestion4), "What is your favorite color?" },
+        { int(StringId::HintQuestion5), "What is your pet's name?" },
+        { int(StringId::HintQuestion6), "What's the name of your first car?" },
+
+        { int(StringId::CharacterNotSupported),
+          "The character %s cannot be stored in the safe. Please use another character." },
+    };
+    return texts;
+}
+
+} // namespace
+
+QString LoadString(StringId id)
+{
+    return QString::fromLatin1(table().value(int(id), ""));
+}
+
+QString HintQuestionText(int number)
+{
+    if (number < 0 || number > kHintQuestionCount)
+        return {};
+    return LoadString(StringId(int(StringId::HintQuestionPlaceholder) + number));
+}
