@@ -1,0 +1,905 @@
+#include "storage/ItemWriter.h"
+
+#include "model/DateForms.h"
+#include "model/ItemLists.h"
+#include "security/StoredForms.h"
+#include "storage/DBConnector.h"
+#include "storage/SqlSupport.h"
+#include "storage/StoredText.h"
+
+#include <array>
+#include <cppconn/connection.h>
+#include <cppconn/prepared_statement.h>
+#include <cppconn/resultset.h>
+#include <cppconn/statement.h>
+#include <unordered_map>
+
+namespace {
+
+// Statement texts. Identifiers go into the '%s' places, everything else is bound.
+constexpr char kAddType[] = "INSERT IGNORE INTO TYPETABLE VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kAddGroup[] = "INSERT IGNORE INTO GROUPTABLE VALUES(?, ?, ?, ?)";
+constexpr char kAddRecord[]
+    = "INSERT IGNORE INTO RECORDTABLE VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kWriteCustomFields[]
+    = "REPLACE INTO CUSTOMTYPETABLE VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char kUpdateType[]
+    = "UPDATE TYPETABLE SET NAME=?,ICONID=?, MASKS=?, FIELD1=?, FIELD2=?, FIELD3=?, FIELD4=?, FIELD5=?, "
+      "FIELD6=?, FIELD7=?, FIELD8=?, FIELD9=?, FIELD10=? WHERE UID='%s'";
+constexpr char kUpdateGroup[]
+    = "UPDATE GROUPTABLE SET NAME=?,RECORDPERMISSION=?, GROUPPERMISSIONPREVAILS=? WHERE UID=?";
+constexpr char kUpdateRecord[]
+    = "UPDATE RECORDTABLE SET TYPEUID=?, GROUPUID=?, FIELD1=?, FIELD2=?, FIELD3=?, FIELD4=?, FIELD5=?, "
+      "FIELD6=?, FIELD7=?, FIELD8=?, FIELD9=?, FIELD10=?, NOTE=?, HASATTACHMENT=?, HASCUSTOMFIELD=? "
+      "WHERE RECORDID='%s'";
+constexpr char kDeleteRecord[] = "DELETE FROM RECORDTABLE WHERE RECORDID = '%s'";
+constexpr char kDeleteType[] = "DELETE FROM TYPETABLE WHERE UID = '%s'";
+constexpr char kDeleteGroup[] = "DELETE FROM GROUPTABLE WHERE UID = '%s'";
+constexpr char kDeleteMembers[] = "DELETE FROM USERGROUPTABLE WHERE GROUPID = '%s'";
+constexpr char kInsertMember[] = "INSERT IGNORE INTO USERGROUPTABLE VALUES(?, ?)";
+constexpr char kDeleteSubgroups[] = "DELETE FROM GROUPSUBGROUPTABLE WHERE GROUPID = '%s'";
+constexpr char kInsertSubgroup[] = "INSERT IGNORE INTO GROUPSUBGROUPTABLE VALUES(?, ?)";
+constexpr char kUpdateAttachmentInfo[]
+    = "UPDATE ATTACHMENTTABLE SET ATTACHMENTNAME=?, ENCRYPTIONKEY=? WHERE RECORDID='%s'";
+constexpr char kSaveAttachment[] = "REPLACE INTO ATTACHMENTTABLE VALUES(?, ?, ?, ?)";
+constexpr char kSetHasAttachment[] = "UPDATE IGNORE RECORDTABLE SET HASATTACHMENT='%d' WHERE RECORDID='%s'";
+constexpr char kCopyAttachment[]
+    = "INSERT INTO ATTACHMENTTABLE(RECORDID,ATTACHMENTNAME,ENCRYPTIONKEY,DATA) SELECT "
+      "'%s',ATTACHMENTNAME,ENCRYPTIONKEY,DATA FROM ATTACHMENTTABLE WHERE RECORDID='%s'";
+constexpr char kDeleteAttachment[] = "DELETE FROM ATTACHMENTTABLE WHERE RECORDID = '%s'";
+// Locking the rows read keeps two clients from taking the same number.
+constexpr char kMaxIconIndex[] = "SELECT MAX(ICONINDEX) FROM CUSTOMICONTABLE FOR UPDATE";
+constexpr char kAddCustomIcon[] = "REPLACE INTO CUSTOMICONTABLE VALUES(?, ?)";
+constexpr char kIncrementViewCount[]
+    = "UPDATE IGNORE RECORDTABLE SET VIEWCOUNT=VIEWCOUNT+1 WHERE RECORDID='%s'";
+constexpr char kCountGroups[] = "SELECT COUNT(*) FROM GROUPTABLE WHERE UID='%s'";
+constexpr char kCountTypes[] = "SELECT COUNT(*) FROM TYPETABLE WHERE UID='%s'";
+constexpr char kCountRecords[] = "SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID='%s'";
+constexpr char kGroupNamed[] = "SELECT * FROM GROUPTABLE WHERE NAME = CAST( x'%s' AS BINARY )";
+constexpr char kTypeNamed[] = "SELECT * FROM TYPETABLE WHERE NAME = CAST( x'%s' AS BINARY )";
+
+constexpr int kFirstCustomIcon = 1001;
+constexpr int kLastIconNumber = 0xFFFF;
+// The client library's code for a failure that is not the server's.
+constexpr int kUnknownClientError = 2000;
+
+using EncodedFields = std::array<std::string, kFieldCount>;
+
+std::string Id(const CUID& uid)
+{
+    return uid.ToString();
+}
+
+std::string FieldColumn(int index)
+{
+    return "FIELD" + std::to_string(index + 1);
+}
+
+// Encodes the texts of one write, refusing the first one that the stored form
+// cannot hold or its column cannot take.
+class TextEncoder
+{
+public:
+    TextEncoder(WriteResult& result)
+        : m_codec(CStoredTextCodec::ForWriting())
+        , m_result(result)
+    {
+    }
+
+    // A text of a TINYBLOB column.
+    bool Short(std::string_view text, std::string column, std::string what, int fieldIndex, std::string& out)
+    {
+        const std::size_t limit = LargestShortText();
+        return Encode(text, m_codec.StoredLength(text.size()) <= StoredTextLimit::kTinyBlobBytes, limit,
+                      std::move(column), std::move(what), fieldIndex, out);
+    }
+
+    // The note: longer texts are stored, but none beyond what reads back whole.
+    bool Long(std::string_view text, std::string column, std::string what, std::string& out)
+    {
+        const std::size_t limit = StoredTextLimit::kLongTextBytes;
+        return Encode(text, text.size() <= limit, limit, std::move(column), std::move(what), -1, out);
+    }
+
+    bool Labels(const FieldStrings& labels, EncodedFields& out)
+    {
+        for (int i = 0; i < kFieldCount; ++i) {
+            if (!Short(labels[std::size_t(i)], FieldColumn(i), "the label of field " + std::to_string(i + 1),
+                       i, out[std::size_t(i)]))
+                return false;
+        }
+        return true;
+    }
+
+    bool Values(const CRecord& record, EncodedFields& out)
+    {
+        for (int i = 0; i < kFieldCount; ++i) {
+            std::string text = record.GetFieldText(i);
+            if (i == kFieldCount - 1)
+                text = DateForms::DisplayToDatabase(text);
+            if (!Short(text, FieldColumn(i), "field " + std::to_string(i + 1), i, out[std::size_t(i)]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::size_t LargestShortText() const
+    {
+        std::size_t n = StoredTextLimit::kTinyBlobBytes;
+        while (m_codec.StoredLength(n) > StoredTextLimit::kTinyBlobBytes)
+            --n;
+        return n;
+    }
+
+    bool Encode(std::string_view text, bool fits, std::size_t limit, std::string column, std::string what,
+                int fieldIndex, std::string& out)
+    {
+        WriteStatus refusal = WriteStatus::Ok;
+        if (text.find('\0') != std::string_view::npos)
+            refusal = WriteStatus::TextHasZeroByte;
+        else if (!fits)
+            refusal = WriteStatus::TextTooLong;
+        if (refusal != WriteStatus::Ok) {
+            m_result.status = refusal;
+            m_result.column = std::move(column);
+            m_result.what = std::move(what);
+            m_result.fieldIndex = fieldIndex;
+            m_result.length = text.size();
+            m_result.limit = limit;
+            return false;
+        }
+        out = m_codec.Encode(text);
+        return true;
+    }
+
+    CStoredTextCodec m_codec;
+    WriteResult& m_result;
+};
+
+bool IsStorableIdentifier(std::string_view id)
+{
+    return !id.empty() && id.size() <= StoredTextLimit::kIdentifierBytes && IsSafeIdentifierText(id);
+}
+
+bool CheckIdentifiers(const std::vector<std::string>& ids, const char* column, const char* what,
+                      WriteResult& result)
+{
+    for (const std::string& id : ids) {
+        if (!IsStorableIdentifier(id)) {
+            result.status = WriteStatus::BadIdentifier;
+            result.column = column;
+            result.what = what;
+            result.length = id.size();
+            result.limit = StoredTextLimit::kIdentifierBytes;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Binds the values of one execution in column order.
+class Binder
+{
+public:
+    explicit Binder(sql::PreparedStatement& statement)
+        : m_statement(statement)
+    {
+    }
+
+    Binder& Text(const std::string& text)
+    {
+        m_statement.setString(m_index++, text);
+        return *this;
+    }
+    Binder& Bytes(std::string bytes)
+    {
+        m_blobs.Bind(m_statement, m_index++, std::move(bytes));
+        return *this;
+    }
+    Binder& Fields(const EncodedFields& fields)
+    {
+        for (const std::string& field : fields)
+            Bytes(field);
+        return *this;
+    }
+    Binder& Int(int value)
+    {
+        m_statement.setInt(m_index++, value);
+        return *this;
+    }
+    Binder& Int64(int64_t value)
+    {
+        m_statement.setInt64(m_index++, value);
+        return *this;
+    }
+    Binder& Bool(bool value)
+    {
+        m_statement.setBoolean(m_index++, value);
+        return *this;
+    }
+    int Execute() { return m_statement.executeUpdate(); }
+
+private:
+    sql::PreparedStatement& m_statement;
+    BlobBinder m_blobs;
+    unsigned int m_index = 1;
+};
+
+// Statements of one write run together: all or none. A write of one statement
+// needs none of this and commits on its own.
+class ServerTransaction
+{
+public:
+    ServerTransaction(sql::Connection& connection, bool needed)
+        : m_connection(connection)
+    {
+        if (needed) {
+            Run("START TRANSACTION");
+            m_open = true;
+        }
+    }
+    ~ServerTransaction()
+    {
+        if (!m_open)
+            return;
+        try {
+            Run("ROLLBACK");
+        } catch (const std::exception&) {
+            // The connection is gone: the server rolls back by itself.
+        }
+    }
+    ServerTransaction(const ServerTransaction&) = delete;
+    ServerTransaction& operator=(const ServerTransaction&) = delete;
+
+    void Commit()
+    {
+        if (m_open) {
+            Run("COMMIT");
+            m_open = false;
+        }
+    }
+
+private:
+    void Run(const char* text)
+    {
+        std::unique_ptr<sql::Statement> statement(m_connection.createStatement());
+        statement->execute(text);
+    }
+
+    sql::Connection& m_connection;
+    bool m_open = false;
+};
+
+int ExecuteUpdate(sql::Connection& connection, const std::string& text)
+{
+    std::unique_ptr<sql::Statement> statement(connection.createStatement());
+    return statement->executeUpdate(text);
+}
+
+int64_t QueryNumber(sql::Connection& connection, const std::string& text)
+{
+    std::unique_ptr<sql::Statement> statement(connection.createStatement());
+    std::unique_ptr<sql::ResultSet> rows(statement->executeQuery(text));
+    return rows->next() ? rows->getInt64(1) : 0;
+}
+
+bool QueryHasRow(sql::Connection& connection, const std::string& text)
+{
+    std::unique_ptr<sql::Statement> statement(connection.createStatement());
+    std::unique_ptr<sql::ResultSet> rows(statement->executeQuery(text));
+    return rows->next();
+}
+
+std::unique_ptr<sql::PreparedStatement> PrepareOnce(sql::Connection& connection, const std::string& text)
+{
+    return std::unique_ptr<sql::PreparedStatement>(connection.prepareStatement(text));
+}
+
+} // namespace
+
+std::string WriteResult::Describe() const
+{
+    switch (status) {
+    case WriteStatus::Ok:
+        return {};
+    case WriteStatus::NoItem:
+        return "There is nothing to write.";
+    case WriteStatus::TextTooLong:
+        return "The text of " + what + " is too long: " + std::to_string(length) + " bytes, at most "
+            + std::to_string(limit) + " fit.";
+    case WriteStatus::TextHasZeroByte:
+        return "The text of " + what + " holds a zero byte, which cannot be stored.";
+    case WriteStatus::BadIdentifier:
+        return "An identifier in " + what + " is not valid.";
+    case WriteStatus::NothingChanged:
+        return "Nothing was changed in the database.";
+    case WriteStatus::NoConnection:
+        return "There is no connection to the database server.";
+    case WriteStatus::ServerError:
+        return "The database server refused the change (error " + std::to_string(sqlCode) + ").";
+    }
+    return {};
+}
+
+// The prepared statements of the connection they were made on. They are made
+// once and run many times (an import adds thousands of records in a row); a
+// new connection gets new ones. The connection handle is kept so that the
+// statements never outlive it.
+struct CItemWriter::Statements
+{
+    std::shared_ptr<sql::Connection> connection;
+    std::unordered_map<const char*, std::unique_ptr<sql::PreparedStatement>> prepared;
+
+    void Use(const std::shared_ptr<sql::Connection>& current)
+    {
+        if (current != connection) {
+            Reset();
+            connection = current;
+        }
+    }
+    sql::PreparedStatement& Prepared(const char* text)
+    {
+        auto& slot = prepared[text];
+        if (!slot)
+            slot.reset(connection->prepareStatement(text));
+        return *slot;
+    }
+    void Reset()
+    {
+        prepared.clear();
+        connection.reset();
+    }
+};
+
+// One write on the server: the connection, the statements made for it, and the
+// translation of every failure into the writer's result.
+class CItemWriter::Session
+{
+public:
+    explicit Session(CItemWriter& writer)
+        : m_writer(writer)
+    {
+    }
+
+    template<typename Work> bool Run(Work&& work)
+    {
+        auto connection = CDBConnector::GetInstance()->GetConnection();
+        if (!connection) {
+            m_writer.m_last.status = WriteStatus::NoConnection;
+            return false;
+        }
+        try {
+            m_writer.m_statements->Use(connection);
+            const bool done = work(*connection);
+            if (!done && m_writer.m_last.status == WriteStatus::Ok)
+                m_writer.m_last.status = WriteStatus::NothingChanged;
+            return done;
+        } catch (const sql::SQLException& e) {
+            Failed(e.getErrorCode());
+        } catch (const std::exception&) {
+            Failed(kUnknownClientError);
+        }
+        return false;
+    }
+
+    sql::PreparedStatement& Prepared(const char* text) { return m_writer.m_statements->Prepared(text); }
+
+private:
+    void Failed(int code)
+    {
+        if (code == 0)
+            code = kUnknownClientError;
+        // Statements of a broken connection are useless; drop them before the
+        // event hook, which may reconnect.
+        if (IsConnectionLost(code) || code == kUnknownClientError)
+            m_writer.m_statements->Reset();
+        m_writer.m_last.status = WriteStatus::ServerError;
+        m_writer.m_last.sqlCode = code;
+        ClassifySqlError(code);
+    }
+
+    CItemWriter& m_writer;
+};
+
+CItemWriter::CItemWriter(const CTypesList* types)
+    : m_types(types)
+    , m_statements(std::make_unique<Statements>())
+{
+}
+
+CItemWriter::~CItemWriter() = default;
+
+const CTypeItem* CItemWriter::TypeOf(const CRecord& record) const
+{
+    return m_types ? m_types->FindType(record.GetTypeUID()) : nullptr;
+}
+
+bool CItemWriter::WriteItem(int action, int kind, CBaseItem* item)
+{
+    m_last = {};
+    auto refuse = [this] {
+        m_last.status = WriteStatus::NoItem;
+        return false;
+    };
+    if (!item)
+        return refuse();
+    if (kind == ItemKind::Record) {
+        auto* record = dynamic_cast<CRecord*>(item);
+        if (!record)
+            return refuse();
+        switch (action) {
+        case WriteAction::Add:
+            return AddRecord(*record);
+        case WriteAction::Change:
+            return UpdateRecord(*record);
+        case WriteAction::Delete:
+            return DeleteRecord(*record);
+        }
+    } else if (kind == ItemKind::Type) {
+        auto* type = dynamic_cast<CTypeItem*>(item);
+        if (!type)
+            return refuse();
+        switch (action) {
+        case WriteAction::Add:
+            return AddType(*type);
+        case WriteAction::Change:
+            return UpdateType(*type);
+        case WriteAction::Delete:
+            return DeleteType(*type);
+        }
+    } else if (kind == ItemKind::Group) {
+        auto* group = dynamic_cast<CCategoryItem*>(item);
+        if (!group)
+            return refuse();
+        switch (action) {
+        case WriteAction::Add:
+            return AddGroup(*group);
+        case WriteAction::Change:
+            return UpdateGroup(*group);
+        case WriteAction::Delete:
+            return DeleteGroup(*group);
+        }
+    }
+    return refuse();
+}
+
+// --- records ---
+
+namespace {
+
+struct EncodedRecord
+{
+    EncodedFields values;
+    std::string note;
+    EncodedFields labels; // the record's own field layout, when it has one
+};
+
+bool EncodeRecord(const CRecord& record, const CTypeItem* type, WriteResult& result, EncodedRecord& out)
+{
+    TextEncoder encoder(result);
+    if (!encoder.Values(record, out.values) || !encoder.Long(record.GetNote(), "NOTE", "the note", out.note))
+        return false;
+    return !record.HasCustomFields() || encoder.Labels(record.GetFieldLabels(type), out.labels);
+}
+
+bool EncodeAttachmentInfo(const CRecord& record, WriteResult& result, std::string& name, std::string& key)
+{
+    TextEncoder encoder(result);
+    return encoder.Short(record.GetAttachmentName(), "ATTACHMENTNAME", "the attachment name", -1, name)
+        && encoder.Short(record.GetAttachmentKey(), "ENCRYPTIONKEY", "the attachment key", -1, key);
+}
+
+void BindCustomFields(sql::PreparedStatement& statement, const CRecord& record, const EncodedFields& labels)
+{
+    Binder(statement)
+        .Text(Id(record.GetUID()))
+        .Int(record.GetIcon())
+        .Int(record.GetMasks())
+        .Fields(labels)
+        .Execute();
+}
+
+} // namespace
+
+bool CItemWriter::AddRecord(const CRecord& record)
+{
+    m_last = {};
+    EncodedRecord encoded;
+    if (!EncodeRecord(record, TypeOf(record), m_last, encoded))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, record.HasCustomFields());
+        const int inserted = Binder(session.Prepared(kAddRecord))
+                                 .Text(Id(record.GetUID()))
+                                 .Text(Id(record.GetTypeUID()))
+                                 .Text(Id(record.GetGroupUID()))
+                                 .Fields(encoded.values)
+                                 .Bytes(encoded.note)
+                                 .Bool(record.HasAttachment())
+                                 .Bool(record.HasCustomFields())
+                                 .Int64(record.GetViewCount())
+                                 .Execute();
+        // An identifier that exists already keeps its row and everything that
+        // belongs to it.
+        if (inserted > 0 && record.HasCustomFields())
+            BindCustomFields(session.Prepared(kWriteCustomFields), record, encoded.labels);
+        transaction.Commit();
+        return true;
+    });
+}
+
+bool CItemWriter::UpdateRecord(const CRecord& record)
+{
+    m_last = {};
+    EncodedRecord encoded;
+    std::string attachmentName, attachmentKey;
+    if (!EncodeRecord(record, TypeOf(record), m_last, encoded))
+        return false;
+    if (record.HasAttachment() && !EncodeAttachmentInfo(record, m_last, attachmentName, attachmentKey))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, record.HasCustomFields() || record.HasAttachment());
+        const std::string id = Id(record.GetUID());
+        const int changed = Binder(*PrepareOnce(connection, FormatSql(kUpdateRecord, id.c_str())))
+                                .Text(Id(record.GetTypeUID()))
+                                .Text(Id(record.GetGroupUID()))
+                                .Fields(encoded.values)
+                                .Bytes(encoded.note)
+                                .Bool(record.HasAttachment())
+                                .Bool(record.HasCustomFields())
+                                .Execute();
+        bool customWritten = false;
+        if (record.HasCustomFields()) {
+            BindCustomFields(session.Prepared(kWriteCustomFields), record, encoded.labels);
+            customWritten = true;
+        }
+        if (record.HasAttachment()) {
+            Binder(*PrepareOnce(connection, FormatSql(kUpdateAttachmentInfo, id.c_str())))
+                .Bytes(attachmentName)
+                .Bytes(attachmentKey)
+                .Execute();
+        }
+        if (changed <= 0 && !customWritten)
+            return false; // rolled back: a failed write leaves nothing behind
+        transaction.Commit();
+        return true;
+    });
+}
+
+bool CItemWriter::DeleteRecord(const CRecord& record)
+{
+    m_last = {};
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        return ExecuteUpdate(connection, FormatSql(kDeleteRecord, Id(record.GetUID()).c_str())) > 0;
+    });
+}
+
+bool CItemWriter::WriteCustomFields(const CRecord& record, const CTypeItem* type)
+{
+    m_last = {};
+    EncodedFields labels;
+    if (!TextEncoder(m_last).Labels(record.GetFieldLabels(type), labels))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection&) {
+        BindCustomFields(session.Prepared(kWriteCustomFields), record, labels);
+        return true;
+    });
+}
+
+// --- types ---
+
+namespace {
+
+bool EncodeNamed(const CCategory& item, WriteResult& result, std::string& name)
+{
+    return TextEncoder(result).Short(item.GetName(), "NAME", "the name", -1, name);
+}
+
+bool EncodeType(const CTypeItem& type, WriteResult& result, std::string& name, EncodedFields& labels)
+{
+    FieldStrings texts;
+    for (int i = 0; i < kFieldCount; ++i)
+        texts[std::size_t(i)] = type.GetFieldText(i);
+    return EncodeNamed(type, result, name) && TextEncoder(result).Labels(texts, labels);
+}
+
+} // namespace
+
+bool CItemWriter::AddType(const CTypeItem& type)
+{
+    m_last = {};
+    std::string name;
+    EncodedFields labels;
+    if (!EncodeType(type, m_last, name, labels))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection&) {
+        Binder(session.Prepared(kAddType))
+            .Text(Id(type.GetUID()))
+            .Bytes(name)
+            .Int(type.GetIcon())
+            .Int(type.GetMasks())
+            .Fields(labels)
+            .Execute();
+        return true;
+    });
+}
+
+bool CItemWriter::UpdateType(const CTypeItem& type)
+{
+    m_last = {};
+    std::string name;
+    EncodedFields labels;
+    if (!EncodeType(type, m_last, name, labels))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        return Binder(*PrepareOnce(connection, FormatSql(kUpdateType, Id(type.GetUID()).c_str())))
+                   .Bytes(name)
+                   .Int(type.GetIcon())
+                   .Int(type.GetMasks())
+                   .Fields(labels)
+                   .Execute()
+            > 0;
+    });
+}
+
+bool CItemWriter::DeleteType(const CTypeItem& type)
+{
+    m_last = {};
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        return ExecuteUpdate(connection, FormatSql(kDeleteType, Id(type.GetUID()).c_str())) > 0;
+    });
+}
+
+// --- groups ---
+
+namespace {
+
+bool CheckGroupLinks(const CCategoryItem& group, WriteResult& result)
+{
+    return CheckIdentifiers(group.GetMembers(), "USERID", "the group's members", result)
+        && CheckIdentifiers(group.GetSubgroups(), "SUBGROUPID", "the group's subgroups", result);
+}
+
+// Replaces the stored links of a group (members or subgroups) by the given list.
+void ReplaceLinks(sql::Connection& connection, sql::PreparedStatement& insert, const char* deleteText,
+                  const std::string& groupId, const std::vector<std::string>& ids)
+{
+    ExecuteUpdate(connection, FormatSql(deleteText, groupId.c_str()));
+    for (const std::string& id : ids)
+        Binder(insert).Text(groupId).Text(id).Execute();
+}
+
+} // namespace
+
+bool CItemWriter::AddGroup(const CCategoryItem& group)
+{
+    m_last = {};
+    std::string name;
+    if (!EncodeNamed(group, m_last, name) || !CheckGroupLinks(group, m_last))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, true);
+        const std::string id = Id(group.GetUID());
+        const int inserted = Binder(session.Prepared(kAddGroup))
+                                 .Text(id)
+                                 .Bytes(name)
+                                 .Int(group.GetRecordPermission())
+                                 .Bool(group.IsGroupPermissionPrevailing())
+                                 .Execute();
+        // An existing group keeps its row and its members.
+        if (inserted > 0) {
+            ReplaceLinks(connection, session.Prepared(kInsertMember), kDeleteMembers, id, group.GetMembers());
+            ReplaceLinks(connection, session.Prepared(kInsertSubgroup), kDeleteSubgroups, id,
+                         group.GetSubgroups());
+        }
+        transaction.Commit();
+        return true;
+    });
+}
+
+bool CItemWriter::UpdateGroup(const CCategoryItem& group)
+{
+    m_last = {};
+    std::string name;
+    if (!EncodeNamed(group, m_last, name) || !CheckGroupLinks(group, m_last))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, true);
+        const std::string id = Id(group.GetUID());
+        const int changed = Binder(session.Prepared(kUpdateGroup))
+                                .Bytes(name)
+                                .Int(group.GetRecordPermission())
+                                .Bool(group.IsGroupPermissionPrevailing())
+                                .Text(id)
+                                .Execute();
+        // An unchanged row changes nothing, but a group that is gone must not
+        // pass for updated.
+        if (changed <= 0 && QueryNumber(connection, FormatSql(kCountGroups, id.c_str())) == 0)
+            return false;
+        ReplaceLinks(connection, session.Prepared(kInsertMember), kDeleteMembers, id, group.GetMembers());
+        ReplaceLinks(connection, session.Prepared(kInsertSubgroup), kDeleteSubgroups, id,
+                     group.GetSubgroups());
+        transaction.Commit();
+        return true;
+    });
+}
+
+bool CItemWriter::DeleteGroup(const CCategoryItem& group)
+{
+    m_last = {};
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        return ExecuteUpdate(connection, FormatSql(kDeleteGroup, Id(group.GetUID()).c_str())) > 0;
+    });
+}
+
+bool CItemWriter::WriteGroupMembers(const CCategoryItem& group)
+{
+    m_last = {};
+    if (!CheckIdentifiers(group.GetMembers(), "USERID", "the group's members", m_last))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, true);
+        ReplaceLinks(connection, session.Prepared(kInsertMember), kDeleteMembers, Id(group.GetUID()),
+                     group.GetMembers());
+        transaction.Commit();
+        return true;
+    });
+}
+
+bool CItemWriter::WriteSubgroups(const CCategoryItem& group)
+{
+    m_last = {};
+    if (!CheckIdentifiers(group.GetSubgroups(), "SUBGROUPID", "the group's subgroups", m_last))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, true);
+        ReplaceLinks(connection, session.Prepared(kInsertSubgroup), kDeleteSubgroups, Id(group.GetUID()),
+                     group.GetSubgroups());
+        transaction.Commit();
+        return true;
+    });
+}
+
+// --- attachments ---
+
+bool CItemWriter::UpdateAttachmentInfo(const CRecord& record)
+{
+    m_last = {};
+    std::string name, key;
+    if (!EncodeAttachmentInfo(record, m_last, name, key))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        Binder(*PrepareOnce(connection, FormatSql(kUpdateAttachmentInfo, Id(record.GetUID()).c_str())))
+            .Bytes(name)
+            .Bytes(key)
+            .Execute();
+        return true;
+    });
+}
+
+bool CItemWriter::SaveAttachment(const CRecord& record, std::string_view data)
+{
+    m_last = {};
+    std::string name, key;
+    if (!EncodeAttachmentInfo(record, m_last, name, key))
+        return false;
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, true);
+        const std::string id = Id(record.GetUID());
+        Binder(session.Prepared(kSaveAttachment))
+            .Text(id)
+            .Bytes(name)
+            .Bytes(key)
+            .Bytes(std::string(data))
+            .Execute();
+        ExecuteUpdate(connection, FormatSql(kSetHasAttachment, 1, id.c_str()));
+        transaction.Commit();
+        return true;
+    });
+}
+
+bool CItemWriter::CopyAttachment(const CUID& fromRecord, const CUID& toRecord)
+{
+    m_last = {};
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        return ExecuteUpdate(connection,
+                             FormatSql(kCopyAttachment, Id(toRecord).c_str(), Id(fromRecord).c_str()))
+            > 0;
+    });
+}
+
+bool CItemWriter::DeleteAttachment(const CUID& record)
+{
+    m_last = {};
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, true);
+        const std::string id = Id(record);
+        ExecuteUpdate(connection, FormatSql(kDeleteAttachment, id.c_str()));
+        ExecuteUpdate(connection, FormatSql(kSetHasAttachment, 0, id.c_str()));
+        transaction.Commit();
+        return true;
+    });
+}
+
+// --- icons and counters ---
+
+int CItemWriter::AddCustomIcon(std::string_view imageBytes)
+{
+    m_last = {};
+    int number = 0;
+    Session session(*this);
+    const bool added = session.Run([&](sql::Connection& connection) {
+        ServerTransaction transaction(connection, true);
+        int highest = int(QueryNumber(connection, kMaxIconIndex));
+        if (highest == 0)
+            highest = kFirstCustomIcon - 1;
+        // Icon numbers are 16-bit: a full range takes no more.
+        if (highest < kFirstCustomIcon - 1 || highest >= kLastIconNumber)
+            return false;
+        Binder(session.Prepared(kAddCustomIcon)).Int(highest + 1).Bytes(std::string(imageBytes)).Execute();
+        transaction.Commit();
+        number = highest + 1;
+        return true;
+    });
+    return added ? number : 0;
+}
+
+bool CItemWriter::IncrementViewCount(CRecord& record)
+{
+    m_last = {};
+    Session session(*this);
+    const bool counted = session.Run([&](sql::Connection& connection) {
+        return ExecuteUpdate(connection, FormatSql(kIncrementViewCount, Id(record.GetUID()).c_str())) > 0;
+    });
+    if (counted)
+        record.SetViewCount(record.GetViewCount() + 1);
+    return counted;
+}
+
+// --- look-ups ---
+
+bool CItemWriter::ItemExists(int kind, const CBaseItem* item)
+{
+    m_last = {};
+    if (!item) {
+        m_last.status = WriteStatus::NoItem;
+        return false;
+    }
+    const char* text = kind == ItemKind::Group ? kCountGroups
+        : kind == ItemKind::Type               ? kCountTypes
+                                               : kCountRecords;
+    const std::string id = Id(item->GetUID());
+    Session session(*this);
+    return session.Run([&](sql::Connection& connection) {
+        return QueryNumber(connection, FormatSql(text, id.c_str())) != 0;
+    });
+}
+
+bool CItemWriter::NameExists(int kind, std::string_view name)
+{
+    m_last = {};
+    // Equal texts give equal stored bytes under one key, so the stored form of
+    // the name finds the row; the hexadecimal form can stand in any statement.
+    const std::string hex = ToHex(CStoredTextCodec::ForWriting().Encode(name));
+    const char* text = kind == ItemKind::Group ? kGroupNamed : kTypeNamed;
+    Session session(*this);
+    return session.Run(
+        [&](sql::Connection& connection) { return QueryHasRow(connection, FormatSql(text, hex.c_str())); });
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "model/UID.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CBaseItem;
+class CRecord;
+class CTypeItem;
+class CCategoryItem;
+class CTypesList;
+
+// What WriteItem is asked to do.
+namespace WriteAction {
+constexpr int Add = 0;
+constexpr int Change = 1;
+constexpr int Delete = 2;
+} // namespace WriteAction
+
+enum class WriteStatus
+{
+    Ok,
+    NoItem, // no item, or an item of another kind than the one asked for
+    TextTooLong, // a text does not fit its column; nothing was written
+    TextHasZeroByte, // a text holds a zero byte, which no stored form keeps; nothing was written
+    BadIdentifier, // a member or subgroup identifier that no identifier column takes; nothing was written
+    NothingChanged, // the server changed no row (unchanged update, unknown or already deleted item)
+    NoConnection, // there is no server connection
+    ServerError, // the server refused a statement or the connection broke (see sqlCode)
+};
+
+// The outcome of the last write, beside the plain yes or no of the write
+// operations: which text did not fit, or what the server said.
+struct WriteResult
+{
+    WriteStatus status = WriteStatus::Ok;
+    // The refused text: its column ("FIELD3", "NOTE", "NAME", "ATTACHMENTNAME",
+    // "ENCRYPTIONKEY", "USERID", "SUBGROUPID"), what it is in words ("field 3",
+    // "the note", "the label of field 3", ...), the field's index 0..9 for the
+    // ten values and labels (else -1), its length and the most the column takes.
+    std::string column;
+    std::string what;
+    int fieldIndex = -1;
+    std::size_t length = 0;
+    std::size_t limit = 0;
+    int sqlCode = 0; // the server's or client library's error code for ServerError
+
+    bool IsOk() const { return status == WriteStatus::Ok; }
+    // One sentence for a message box, e.g. "The text of field 3 is too long:
+    // 300 bytes, at most 240 fit."
+    std::string Describe() const;
+};
+
+// Writes records, types and groups, and what belongs to them, to the safe at
+// once. Every operation runs its statements on the connector's one connection and
+// never throws: a failure gives the operation's failure value (false, 0), the
+// details in GetLastResult(), and a lost connection is reported through the
+// database-event hook. A text that does not fit its column is refused before any
+// statement runs. Operations of several statements (an item with its own field
+// layout, a group with its members) run as one transaction, so a failure never
+// leaves half of them written.
+//
+// The callers update the in-memory lists themselves after a successful write.
+// One writer serves one thread at a time; it keeps its prepared statements for
+// the connection they were made on.
+class CItemWriter
+{
+public:
+    // types: where a record's type is looked up when its own field layout is
+    // written; may be null (the labels then fall back to the defaults).
+    explicit CItemWriter(const CTypesList* types = nullptr);
+    ~CItemWriter();
+    CItemWriter(const CItemWriter&) = delete;
+    CItemWriter& operator=(const CItemWriter&) = delete;
+
+    void SetTypes(const CTypesList* types) { m_types = types; }
+
+    // action: WriteAction::Add, Change or Delete; kind: ItemKind::Record, Type or
+    // Group. False without an item, for an item of another kind, or when the
+    // operation failed.
+    bool WriteItem(int action, int kind, CBaseItem* item);
+
+    // Adding an identifier that exists already keeps the stored row and reports success.
+    bool AddRecord(const CRecord& record);
+    bool AddType(const CTypeItem& type);
+    bool AddGroup(const CCategoryItem& group);
+    // True when the server changed the record's row or its own field layout was written.
+    bool UpdateRecord(const CRecord& record);
+    // True when the server changed the row.
+    bool UpdateType(const CTypeItem& type);
+    bool UpdateGroup(const CCategoryItem& group);
+    // True when a row was deleted; the server's cascades remove what depends on it.
+    bool DeleteRecord(const CRecord& record);
+    bool DeleteType(const CTypeItem& type);
+    bool DeleteGroup(const CCategoryItem& group);
+
+    // The record's own field layout: its icon, masks and its ten effective labels.
+    bool WriteCustomFields(const CRecord& record, const CTypeItem* type);
+    // The attachment's name and key of a record whose attachment row exists.
+    bool UpdateAttachmentInfo(const CRecord& record);
+    // data: the attachment's contents already under the attachment cipher.
+    bool SaveAttachment(const CRecord& record, std::string_view data);
+    // Copies the attachment row on the server; the data never travels.
+    bool CopyAttachment(const CUID& fromRecord, const CUID& toRecord);
+    bool DeleteAttachment(const CUID& record);
+    // The new icon's number (1001 for the first), 0 on failure.
+    int AddCustomIcon(std::string_view imageBytes);
+    // Replaces the group's stored members (subgroups) by the group's list.
+    bool WriteGroupMembers(const CCategoryItem& group);
+    bool WriteSubgroups(const CCategoryItem& group);
+    // Adds one to the stored count (which all users share) and, when that
+    // succeeded, to the record's count in memory.
+    bool IncrementViewCount(CRecord& record);
+
+    // False when no such item is stored, and on failure.
+    bool ItemExists(int kind, const CBaseItem* item);
+    // A type (kind 1, or any kind but 2) or group (kind 2) stored under exactly
+    // this name (case-sensitive). False when none, and on failure.
+    bool NameExists(int kind, std::string_view name);
+
+    const WriteResult& GetLastResult() const { return m_last; }
+
+private:
+    struct Statements;
+    class Session;
+
+    const CTypeItem* TypeOf(const CRecord& record) const;
+
+    const CTypesList* m_types;
+    std::unique_ptr<Statements> m_statements;
+    WriteResult m_last;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class CDBEncrypter;
+
+// Sizes of the byte-string columns that hold texts of records, types and groups.
+namespace StoredTextLimit {
+// A TINYBLOB column (names, labels, field values, attachment name and key).
+constexpr std::size_t kTinyBlobBytes = 255;
+// Every stored text is read back through a buffer of this many bytes, its
+// terminating zero included.
+constexpr std::size_t kReadBufferBytes = 4096;
+// The longest text that survives the round trip through that buffer: the note.
+constexpr std::size_t kLongTextBytes = kReadBufferBytes - 1;
+// Identifier columns that take a user's or group's identifier text.
+constexpr std::size_t kIdentifierBytes = 16;
+} // namespace StoredTextLimit
+
+// The stored form of a text under the safe's present setting: the field-cipher
+// text when the safe has a master password, the plain bytes when it has none.
+// A codec is a snapshot of the connector's writer (or reader) flag and its shared
+// field cipher; the cipher is only read, so one codec may serve several threads.
+class CStoredTextCodec
+{
+public:
+    // The setting texts are written with (the connector's writer flag).
+    static CStoredTextCodec ForWriting();
+    // The setting texts are read with (the connector's reader flag).
+    static CStoredTextCodec ForReading();
+
+    CStoredTextCodec(const CDBEncrypter* encrypter, bool encrypted);
+
+    bool IsEncrypted() const { return m_encrypted; }
+
+    // Bytes a text of this length takes in a column: 16 * ceil(n / 16) under the
+    // cipher, n without.
+    std::size_t StoredLength(std::size_t textLength) const;
+
+    std::string Encode(std::string_view text) const;
+    // Stored bytes back to text, up to the first zero byte. Bytes that are not
+    // whole cipher blocks read as the empty text.
+    std::string Decode(std::string_view stored) const;
+    // The same into an existing string, reusing its buffer.
+    void DecodeInto(std::string_view stored, std::string& text) const;
+
+private:
+    const CDBEncrypter* m_encrypter;
+    bool m_encrypted;
+};
