@@ -93,7 +93,14 @@ std::string_view CBaseItem::FieldView(int i) const
 void CBaseItem::SetFieldText(int i, std::string text)
 {
     if (isFieldIndex(i))
-        m_strings[index(i)] = std::move(text);
+        m_strings[index(i)] = Fitted(std::move(text));
+}
+
+std::string CBaseItem::Fitted(std::string text)
+{
+    if (text.capacity() > text.size())
+        text.shrink_to_fit();
+    return text;
 }
 
 // --- CRecord ---
@@ -104,6 +111,11 @@ CRecord::CRecord()
 }
 
 CRecord::~CRecord() = default;
+
+void CRecord::SetNote(std::string note)
+{
+    m_note = Fitted(std::move(note));
+}
 
 void CRecord::CopyFrom(const CBaseItem& other)
 {
@@ -117,15 +129,19 @@ void CRecord::CopyFrom(const CBaseItem& other)
     m_groupId = record->m_groupId;
     m_attachment = record->m_attachment ? std::make_unique<Attachment>(*record->m_attachment) : nullptr;
     m_customLabels
-        = record->m_customLabels ? std::make_unique<FieldStrings>(*record->m_customLabels) : nullptr;
+        = record->m_customLabels ? std::make_unique<CustomLabels>(*record->m_customLabels) : nullptr;
     m_localUid = record->m_localUid;
 }
 
 const std::string& CRecord::GetCustomLabel(int i) const
 {
-    if (!m_customLabels || !isFieldIndex(i))
-        return kEmptyText;
-    return (*m_customLabels)[index(i)];
+    if (m_customLabels) {
+        for (const CustomLabel& label : *m_customLabels) {
+            if (label.index == i)
+                return label.text;
+        }
+    }
+    return kEmptyText;
 }
 
 std::string CRecord::GetFieldLabel(int i, const CTypeItem* type, bool withColon) const
@@ -153,29 +169,40 @@ void CRecord::SetFieldLabel(int i, const CTypeItem* type, std::string_view text)
     if (!isFieldIndex(i))
         return;
     const bool sameAsType = type && text == type->GetFieldText(i);
-    if (sameAsType || text.empty()) {
-        if (m_customLabels) {
-            (*m_customLabels)[index(i)].clear();
-            if (std::all_of(m_customLabels->begin(), m_customLabels->end(),
-                            [](const std::string& s) { return s.empty(); }))
+    SetCustomLabel(i, sameAsType ? std::string_view() : text);
+}
+
+void CRecord::SetCustomLabel(int i, std::string_view text)
+{
+    if (m_customLabels) {
+        auto& labels = *m_customLabels;
+        const auto found
+            = std::find_if(labels.begin(), labels.end(), [i](const CustomLabel& l) { return l.index == i; });
+        if (found != labels.end()) {
+            if (text.empty())
+                labels.erase(found);
+            else
+                found->text = std::string(text);
+            if (labels.empty())
                 m_customLabels.reset();
+            return;
         }
-        return;
     }
+    if (text.empty())
+        return;
     if (!m_customLabels)
-        m_customLabels = std::make_unique<FieldStrings>();
-    (*m_customLabels)[index(i)] = std::string(text);
+        m_customLabels = std::make_unique<CustomLabels>();
+    m_customLabels->push_back({ i, std::string(text) });
 }
 
 void CRecord::SetCustomLabels(std::vector<std::string> labels)
 {
+    m_customLabels.reset();
     labels.resize(kFieldCount);
-    if (std::all_of(labels.begin(), labels.end(), [](const std::string& s) { return s.empty(); })) {
-        m_customLabels.reset();
-        return;
-    }
-    m_customLabels = std::make_unique<FieldStrings>();
-    std::move(labels.begin(), labels.end(), m_customLabels->begin());
+    for (int i = 0; i < kFieldCount; ++i)
+        SetCustomLabel(i, labels[index(i)]);
+    if (m_customLabels)
+        m_customLabels->shrink_to_fit();
 }
 
 void CRecord::SetType(const CTypeItem* type)
@@ -205,7 +232,7 @@ void CRecord::UpdateCustomFlag(const CTypeItem* type)
         return;
     for (int k = 0; k < kFieldCount; ++k) {
         const std::string_view reference = type ? type->FieldView(k) : DefaultFieldLabel(k);
-        if ((*m_customLabels)[index(k)] != reference) {
+        if (GetCustomLabel(k) != reference) {
             m_hasCustomFields = true;
             return;
         }
@@ -249,7 +276,7 @@ void CRecord::SetAttachmentName(std::string name)
 {
     if (!m_attachment)
         m_attachment = std::make_unique<Attachment>();
-    m_attachment->name = std::move(name);
+    m_attachment->name = Fitted(std::move(name));
     DropEmptyAttachment();
 }
 
@@ -257,7 +284,7 @@ void CRecord::SetAttachmentKey(std::string key)
 {
     if (!m_attachment)
         m_attachment = std::make_unique<Attachment>();
-    m_attachment->key = std::move(key);
+    m_attachment->key = Fitted(std::move(key));
     DropEmptyAttachment();
 }
 

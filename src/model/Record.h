@@ -82,6 +82,10 @@ public:
     const FieldStrings& GetFieldStrings() const { return m_strings; }
 
 protected:
+    // Texts arrive from decryption and concatenation with spare capacity; with
+    // 100,000 records in memory the spare room is worth giving back.
+    static std::string Fitted(std::string text);
+
     CUID m_uid;
     FieldStrings m_strings;
     uint16_t m_masks = 0;
@@ -113,7 +117,7 @@ public:
     virtual CUID GetTypeUID() const { return m_uid; }
     virtual void SetLocalUID(const CUID& uid) { m_localUid = uid; }
 
-    void SetNote(std::string note) { m_note = std::move(note); }
+    void SetNote(std::string note);
     bool HasNote() const { return !m_note.empty(); }
     CUID GetGroupUID() const { return m_groupId; }
     void SetGroupUID(const CUID& uid) { m_groupId = uid; }
@@ -164,15 +168,24 @@ private:
         std::string name;
         std::string key;
     };
+    // Only the labels that are set, usually none or a few.
+    struct CustomLabel
+    {
+        int index;
+        std::string text;
+    };
+    using CustomLabels = std::vector<CustomLabel>;
+
+    void SetCustomLabel(int index, std::string_view text);
 
     void DropEmptyAttachment();
 
+    bool m_hasCustomFields = false; // first: it fits in the tail padding of the base part
     std::string m_note;
     CUID m_localUid;
     CUID m_recordId;
     CUID m_groupId;
     int64_t m_viewCount = 0;
-    std::unique_ptr<FieldStrings> m_customLabels;
+    std::unique_ptr<CustomLabels> m_customLabels;
     std::unique_ptr<Attachment> m_attachment;
-    bool m_hasCustomFields = false;
 };

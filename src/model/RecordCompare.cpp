@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -215,60 +216,172 @@ int compareText(std::string_view a, std::string_view b, bool caseSensitive)
     return (a.size() > b.size()) - (a.size() < b.size());
 }
 
+// A text read once in every way the value comparison may need it, so that a sort
+// reads each row's value once rather than at every comparison.
+struct ParsedValue
+{
+    std::string_view text;
+    bool isDate = false;
+    bool isDotted = false;
+    bool isNumber = false;
+    DateValue date;
+    std::array<int, 4> dotted {};
+    NumberValue number;
+};
+
+ParsedValue parseValue(std::string_view text, const LocaleSettings& locale)
+{
+    ParsedValue value;
+    value.text = text;
+    value.isDate = readDate(text, locale, value.date);
+    value.isDotted = readDotted(text, value.dotted);
+    value.isNumber = readNumber(text, locale.decimalSeparator, value.number);
+    return value;
+}
+
+int compareParsed(const ParsedValue& p, const ParsedValue& q, bool caseSensitive)
+{
+    if (p.isDate && q.isDate)
+        return compareDates(p.date, q.date);
+    if (p.isDotted && q.isDotted) {
+        for (std::size_t k = 0; k < p.dotted.size(); ++k) {
+            if (p.dotted[k] != q.dotted[k])
+                return p.dotted[k] < q.dotted[k] ? -1 : 1;
+        }
+        return 0;
+    }
+    if (p.isNumber && q.isNumber)
+        return compareNumbers(p.number, q.number);
+    return compareText(p.text, q.text, caseSensitive);
+}
+
+} // namespace
+
+struct RecordCompareContext::Names
+{
+    std::unordered_map<CUID, ParsedValue> byUid;
+    ParsedValue unfiled;
+
+    const ParsedValue& Of(const CUID& uid) const
+    {
+        const auto found = byUid.find(uid);
+        return found == byUid.end() ? unfiled : found->second;
+    }
+};
+
+namespace {
+
+std::shared_ptr<const RecordCompareContext::Names> readNames(const CUniqueList* list,
+                                                             const LocaleSettings& locale)
+{
+    auto names = std::make_shared<RecordCompareContext::Names>();
+    names->unfiled = parseValue(kUnfiledName, locale);
+    if (list) {
+        names->byUid.reserve(list->GetCount());
+        for (const auto& item : list->GetItems()) // the first item of an identifier wins
+            names->byUid.emplace(item->GetUID(), parseValue(item->GetName(), locale));
+    }
+    return names;
+}
+
 // --- record columns ---
 
-int compareDisplayDates(std::string_view a, std::string_view b)
+// The value of one column of one record, ready to compare.
+struct ColumnValue
 {
-    // Compared by year, month and day directly, whatever the locale's date
-    // order and separator: the numeric form is month/day/year and would sort by
-    // the wrong part in a day-month-year locale.
-    const DateParts da = DateForms::ParseDisplayDate(a);
-    const DateParts db = DateForms::ParseDisplayDate(b);
-    if (da.year != db.year)
-        return da.year < db.year ? -1 : 1;
-    if (da.month != db.month)
-        return da.month < db.month ? -1 : 1;
-    return sign(da.day - db.day);
+    int mark = 0; // icon number, has-a-note, has-an-attachment
+    std::array<int, 3> date {}; // modification date: year, month, day
+    ParsedValue value; // type name, group name, fields 1 to 9
+};
+
+ColumnValue columnValue(const CRecord& record, int column, const RecordCompareContext& context)
+{
+    ColumnValue result;
+    switch (column) {
+    case 0:
+        result.mark = record.GetIcon();
+        break;
+    case 1:
+        result.value = context.TypeNames().Of(record.GetTypeUID());
+        break;
+    case 2:
+        result.value = context.GroupNames().Of(record.GetGroupUID());
+        break;
+    case 12: {
+        // Compared by year, month and day directly, whatever the locale's date
+        // order and separator: the numeric form is month/day/year and would sort
+        // by the wrong part in a day-month-year locale.
+        const DateParts date = DateForms::ParseDisplayDate(record.FieldView(9));
+        result.date = { date.year, date.month, date.day };
+        break;
+    }
+    case 13:
+        result.mark = record.HasNote() ? 1 : 0;
+        break;
+    case 14:
+        result.mark = record.HasAttachment() ? 1 : 0;
+        break;
+    default:
+        if (column >= 3 && column <= 11)
+            result.value = parseValue(record.FieldView(column - 3), context.Locale());
+        break;
+    }
+    return result;
+}
+
+int compareColumnValues(const ColumnValue& a, const ColumnValue& b, int column)
+{
+    switch (column) {
+    case 0:
+    case 13:
+    case 14:
+        return sign(a.mark - b.mark);
+    case 12:
+        for (std::size_t k = 0; k < a.date.size(); ++k) {
+            if (a.date[k] != b.date[k])
+                return a.date[k] < b.date[k] ? -1 : 1;
+        }
+        return 0;
+    default:
+        if (column >= 1 && column <= 11)
+            return compareParsed(a.value, b.value, false);
+        return 0;
+    }
+}
+
+int nextColumn(int column)
+{
+    return column == 13 ? 0 : column + 1;
 }
 
 int compareColumn(const CRecord& a, const CRecord& b, int column, const RecordCompareContext& context)
 {
     const LocaleSettings& locale = context.Locale();
     switch (column) {
-    case 0:
-        return sign(a.GetIcon() - b.GetIcon());
     case 1:
-        return CompareValues(context.TypeName(a.GetTypeUID()), context.TypeName(b.GetTypeUID()), locale);
+        return compareParsed(context.TypeNames().Of(a.GetTypeUID()), context.TypeNames().Of(b.GetTypeUID()),
+                             false);
     case 2:
-        return CompareValues(context.GroupName(a.GetGroupUID()), context.GroupName(b.GetGroupUID()), locale);
-    case 12:
-        return compareDisplayDates(a.FieldView(9), b.FieldView(9));
-    case 13:
-        return sign(int(a.HasNote()) - int(b.HasNote()));
-    case 14:
-        return sign(int(a.HasAttachment()) - int(b.HasAttachment()));
+        return compareParsed(context.GroupNames().Of(a.GetGroupUID()),
+                             context.GroupNames().Of(b.GetGroupUID()), false);
     default:
         if (column >= 3 && column <= 11)
-            return CompareValues(a.FieldView(column - 3), b.FieldView(column - 3), locale);
-        return 0;
+            return compareParsed(parseValue(a.FieldView(column - 3), locale),
+                                 parseValue(b.FieldView(column - 3), locale), false);
+        return compareColumnValues(columnValue(a, column, context), columnValue(b, column, context), column);
     }
 }
 
-std::unordered_map<CUID, std::string_view> namesOf(const CUniqueList* list)
+// Compares `first` against `second` over `attempts` columns from `column` on.
+int compareFrom(const CRecord& first, const CRecord& second, int column, int attempts,
+                const RecordCompareContext& context)
 {
-    std::unordered_map<CUID, std::string_view> names;
-    if (!list)
-        return names;
-    names.reserve(list->GetCount());
-    for (const auto& item : list->GetItems())
-        names.emplace(item->GetUID(), item->GetName()); // the first item of an identifier wins
-    return names;
-}
-
-std::string_view nameIn(const std::unordered_map<CUID, std::string_view>& names, const CUID& uid)
-{
-    const auto found = names.find(uid);
-    return found == names.end() ? kUnfiledName : found->second;
+    int result = 0;
+    for (int attempt = 0; attempt < attempts && result == 0; ++attempt) {
+        result = compareColumn(first, second, column, context);
+        column = nextColumn(column);
+    }
+    return result;
 }
 
 } // namespace
@@ -299,61 +412,61 @@ LocaleSettings LocaleSettings::FromSystem()
 
 int CompareValues(std::string_view p, std::string_view q, const LocaleSettings& locale, bool caseSensitive)
 {
-    DateValue dateP, dateQ;
-    if (readDate(p, locale, dateP) && readDate(q, locale, dateQ))
-        return compareDates(dateP, dateQ);
-    std::array<int, 4> dottedP {}, dottedQ {};
-    if (readDotted(p, dottedP) && readDotted(q, dottedQ)) {
-        for (std::size_t k = 0; k < dottedP.size(); ++k) {
-            if (dottedP[k] != dottedQ[k])
-                return dottedP[k] < dottedQ[k] ? -1 : 1;
-        }
-        return 0;
-    }
-    NumberValue numberP, numberQ;
-    if (readNumber(p, locale.decimalSeparator, numberP) && readNumber(q, locale.decimalSeparator, numberQ))
-        return compareNumbers(numberP, numberQ);
-    return compareText(p, q, caseSensitive);
+    return compareParsed(parseValue(p, locale), parseValue(q, locale), caseSensitive);
 }
 
 RecordCompareContext::RecordCompareContext(const CTypesList* types, const CCategoryList* groups,
                                            LocaleSettings locale)
-    : m_typeNames(namesOf(types))
-    , m_groupNames(namesOf(groups))
-    , m_locale(locale)
+    : m_locale(locale)
+    , m_typeNames(readNames(types, locale))
+    , m_groupNames(readNames(groups, locale))
 {
 }
 
+RecordCompareContext::~RecordCompareContext() = default;
+
 std::string_view RecordCompareContext::TypeName(const CUID& uid) const
 {
-    return nameIn(m_typeNames, uid);
+    return m_typeNames->Of(uid).text;
 }
 
 std::string_view RecordCompareContext::GroupName(const CUID& uid) const
 {
-    return nameIn(m_groupNames, uid);
+    return m_groupNames->Of(uid).text;
 }
 
 int CompareRecords(const CRecord& a, const CRecord& b, CSortKey key, const RecordCompareContext& context)
 {
     const CRecord& first = key.IsAscending() ? a : b;
     const CRecord& second = key.IsAscending() ? b : a;
-    int column = key.GetColumn();
-    int result = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        result = compareColumn(first, second, column, context);
-        if (result != 0)
-            break;
-        column = column == 13 ? 0 : column + 1;
-    }
-    return result;
+    return compareFrom(first, second, key.GetColumn(), 4, context);
 }
 
 void SortRecords(std::vector<CRecord*>& rows, CSortKey key, const RecordCompareContext& context)
 {
+    // Each row's value of the sort column is read once; the following columns
+    // are read only for ties. Same order as CompareRecords.
+    struct Row
+    {
+        CRecord* record;
+        ColumnValue primary;
+    };
+    const int column = key.GetColumn();
+    std::vector<Row> keyed;
+    keyed.reserve(rows.size());
+    for (CRecord* record : rows)
+        keyed.push_back({ record, columnValue(*record, column, context) });
+
+    auto compare = [&](const Row& first, const Row& second) {
+        if (int r = compareColumnValues(first.primary, second.primary, column))
+            return r;
+        return compareFrom(*first.record, *second.record, nextColumn(column), 3, context);
+    };
     // A merge sort only ever compares elements inside the range, so a comparison
     // that is not a strict weak order cannot make it read out of bounds.
-    std::stable_sort(rows.begin(), rows.end(), [&](const CRecord* a, const CRecord* b) {
-        return CompareRecords(*a, *b, key, context) < 0;
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Row& a, const Row& b) {
+        return (key.IsAscending() ? compare(a, b) : compare(b, a)) < 0;
     });
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = keyed[i].record;
 }

@@ -3,9 +3,9 @@
 #include "model/UID.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CRecord;
@@ -72,21 +72,27 @@ int CompareValues(std::string_view p, std::string_view q, const LocaleSettings& 
                   bool caseSensitive = false);
 
 // What a record comparison needs besides the two records: the names of types and
-// groups by identifier (looked up once) and the locale. The lists must outlive
-// the context and keep their names meanwhile.
+// groups by identifier (looked up and read once) and the locale. The lists must
+// outlive the context and keep their names meanwhile.
 class RecordCompareContext
 {
 public:
     RecordCompareContext(const CTypesList* types, const CCategoryList* groups, LocaleSettings locale);
+    ~RecordCompareContext();
 
+    // The item's name, or "Unfiled" for an unknown identifier.
     std::string_view TypeName(const CUID& uid) const;
     std::string_view GroupName(const CUID& uid) const;
     const LocaleSettings& Locale() const { return m_locale; }
 
+    struct Names; // names read for the value comparison, by identifier
+    const Names& TypeNames() const { return *m_typeNames; }
+    const Names& GroupNames() const { return *m_groupNames; }
+
 private:
-    std::unordered_map<CUID, std::string_view> m_typeNames;
-    std::unordered_map<CUID, std::string_view> m_groupNames;
     LocaleSettings m_locale;
+    std::shared_ptr<const Names> m_typeNames;
+    std::shared_ptr<const Names> m_groupNames;
 };
 
 // Orders two records by the key's column; equal values are decided by up to three

@@ -18,6 +18,13 @@ CTextSearch::CTextSearch(std::string_view text, bool caseSensitive, bool wholeWo
     , m_caseSensitive(caseSensitive)
     , m_wholeWord(wholeWord)
 {
+    if (m_caseSensitive || m_needle.empty())
+        return;
+    const auto first = static_cast<unsigned char>(m_needle[0]);
+    for (int c = 0; c < 256 && m_firstByteCount < 2; ++c) {
+        if (Cp1252::ToLower(static_cast<unsigned char>(c)) == first)
+            m_firstBytes[static_cast<std::size_t>(m_firstByteCount++)] = static_cast<unsigned char>(c);
+    }
 }
 
 std::size_t CTextSearch::FindFrom(std::string_view field, std::size_t from) const
@@ -31,18 +38,33 @@ std::size_t CTextSearch::FindFrom(std::string_view field, std::size_t from) cons
         return from;
     const auto* hay = reinterpret_cast<const unsigned char*>(field.data());
     const auto* needle = reinterpret_cast<const unsigned char*>(m_needle.data());
-    const unsigned char first = needle[0];
-    const std::size_t last = field.size() - length;
-    for (std::size_t p = from; p <= last; ++p) {
-        if (Cp1252::ToLower(hay[p]) != first)
-            continue;
+    const unsigned char* const end = hay + (field.size() - length) + 1; // past the last possible start
+    for (const unsigned char* p = hay + from; p < end; ++p) {
+        p = NextCandidate(p, end);
+        if (!p)
+            break;
         std::size_t k = 1;
-        while (k < length && Cp1252::ToLower(hay[p + k]) == needle[k])
+        while (k < length && Cp1252::ToLower(p[k]) == needle[k])
             ++k;
         if (k == length)
-            return p;
+            return static_cast<std::size_t>(p - hay);
     }
     return std::string_view::npos;
+}
+
+const unsigned char* CTextSearch::NextCandidate(const unsigned char* from, const unsigned char* end) const
+{
+    // memchr scans many bytes per step; with two spellings of the first letter,
+    // the second scan only needs to cover the stretch before the first's hit.
+    auto* hit = static_cast<const unsigned char*>(
+        std::memchr(from, m_firstBytes[0], static_cast<std::size_t>(end - from)));
+    if (m_firstByteCount > 1) {
+        const unsigned char* limit = hit ? hit : end;
+        if (auto* other = static_cast<const unsigned char*>(
+                std::memchr(from, m_firstBytes[1], static_cast<std::size_t>(limit - from))))
+            hit = other;
+    }
+    return hit;
 }
 
 bool CTextSearch::IsWordAt(std::string_view field, std::size_t position) const
@@ -53,7 +75,7 @@ bool CTextSearch::IsWordAt(std::string_view field, std::size_t position) const
     return startsWord && endsWord;
 }
 
-bool CTextSearch::In(std::string_view field) const
+bool CTextSearch::Search(std::string_view field) const
 {
     for (std::size_t p = FindFrom(field, 0); p != std::string_view::npos; p = FindFrom(field, p + 1)) {
         if (!m_wholeWord || IsWordAt(field, p))
