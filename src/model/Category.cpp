@@ -1,33 +1,10 @@
 #include "model/Category.h"
 
-#include "model/Cp1252.h"
+#include "model/IdTextList.h"
 
 #include <algorithm>
 
 namespace {
-
-auto findNoCase(const std::vector<std::string>& list, std::string_view id)
-{
-    return std::find_if(list.begin(), list.end(),
-                        [id](const std::string& s) { return Cp1252::EqualsNoCase(s, id); });
-}
-
-bool addUnique(std::vector<std::string>& list, std::string_view id)
-{
-    if (findNoCase(list, id) != list.end())
-        return false;
-    list.emplace_back(id);
-    return true;
-}
-
-bool removeFirst(std::vector<std::string>& list, std::string_view id)
-{
-    const auto found = findNoCase(list, id);
-    if (found == list.end())
-        return false;
-    list.erase(found);
-    return true;
-}
 
 bool isColumnIndex(int index)
 {
@@ -152,32 +129,32 @@ CTypeItem::CTypeItem()
 
 bool CCategoryItem::ContainsMember(std::string_view userId) const
 {
-    return findNoCase(m_members, userId) != m_members.end();
+    return IdTextList::Contains(m_members, userId);
 }
 
 bool CCategoryItem::AddMember(std::string_view userId)
 {
-    return addUnique(m_members, userId);
+    return IdTextList::AddUnique(m_members, userId);
 }
 
 bool CCategoryItem::RemoveMember(std::string_view userId)
 {
-    return removeFirst(m_members, userId);
+    return IdTextList::RemoveFirst(m_members, userId);
 }
 
 bool CCategoryItem::ContainsSubgroup(std::string_view groupId) const
 {
-    return findNoCase(m_subgroups, groupId) != m_subgroups.end();
+    return IdTextList::Contains(m_subgroups, groupId);
 }
 
 bool CCategoryItem::AddSubgroup(std::string_view groupId)
 {
-    return addUnique(m_subgroups, groupId);
+    return IdTextList::AddUnique(m_subgroups, groupId);
 }
 
 bool CCategoryItem::RemoveSubgroup(std::string_view groupId)
 {
-    return removeFirst(m_subgroups, groupId);
+    return IdTextList::RemoveFirst(m_subgroups, groupId);
 }
 
 bool CCategoryItem::TestRecordPermission(int override, int bit) const

@@ -71,6 +71,14 @@ template<typename... Args> std::string format(const char* pattern, Args... args)
     return std::string(buffer, static_cast<std::size_t>(std::max(0, length)));
 }
 
+// A text that names no month is kept as it is.
+std::string convertIfDate(std::string_view text, DateParts (*parse)(std::string_view),
+                          std::string (*format)(const DateParts&))
+{
+    const DateParts date = parse(text);
+    return date.HasValidMonth() ? format(date) : std::string(text);
+}
+
 } // namespace
 
 namespace DateForms {
@@ -135,26 +143,22 @@ DateParts ParseNumericDate(std::string_view text)
 
 std::string DisplayToDatabase(std::string_view display)
 {
-    const DateParts date = ParseDisplayDate(display);
-    return date.HasValidMonth() ? FormatDatabaseDate(date) : std::string(display);
+    return convertIfDate(display, ParseDisplayDate, FormatDatabaseDate);
 }
 
 std::string DatabaseToDisplay(std::string_view stored)
 {
-    const DateParts date = ParseDatabaseDate(stored);
-    return date.HasValidMonth() ? FormatDisplayDate(date) : std::string(stored);
+    return convertIfDate(stored, ParseDatabaseDate, FormatDisplayDate);
 }
 
 std::string DisplayToNumeric(std::string_view display)
 {
-    const DateParts date = ParseDisplayDate(display);
-    return date.HasValidMonth() ? FormatNumericDate(date) : std::string(display);
+    return convertIfDate(display, ParseDisplayDate, FormatNumericDate);
 }
 
 std::string NumericToDisplay(std::string_view numeric)
 {
-    const DateParts date = ParseNumericDate(numeric);
-    return date.HasValidMonth() ? FormatDisplayDate(date) : std::string(numeric);
+    return convertIfDate(numeric, ParseNumericDate, FormatDisplayDate);
 }
 
 std::string TodayDisplayDate()

@@ -2,6 +2,7 @@
 
 #include "model/Category.h"
 #include "model/Cp1252.h"
+#include "model/IdTextList.h"
 #include "model/UID.h"
 
 #include <algorithm>
@@ -42,12 +43,6 @@ bool assignCut(std::string& field, std::string_view value, std::size_t size)
     const bool fits = value.size() < size;
     field.assign(value.substr(0, size - 1));
     return fits;
-}
-
-auto findNoCase(const std::vector<std::string>& list, std::string_view id)
-{
-    return std::find_if(list.begin(), list.end(),
-                        [id](const std::string& s) { return Cp1252::EqualsNoCase(s, id); });
 }
 
 } // namespace
@@ -143,24 +138,17 @@ bool CUserItem::SetPlatformName(std::string_view name)
 
 bool CUserItem::HasGroupId(std::string_view groupId) const
 {
-    return findNoCase(m_groupIds, groupId) != m_groupIds.end();
+    return IdTextList::Contains(m_groupIds, groupId);
 }
 
 bool CUserItem::AddGroupId(std::string_view groupId)
 {
-    if (HasGroupId(groupId))
-        return false;
-    m_groupIds.emplace_back(groupId);
-    return true;
+    return IdTextList::AddUnique(m_groupIds, groupId);
 }
 
 bool CUserItem::RemoveGroupId(std::string_view groupId)
 {
-    const auto found = findNoCase(m_groupIds, groupId);
-    if (found == m_groupIds.end())
-        return false;
-    m_groupIds.erase(found);
-    return true;
+    return IdTextList::RemoveFirst(m_groupIds, groupId);
 }
 
 bool CUserItem::HasPermission(int kind, int bit) const
