@@ -107,9 +107,8 @@ CUID CObjectList::GetUIDAt(std::size_t n) const
 CRecord* CObjectList::FindRecordByUID(const CUID& uid) const
 {
     for (const auto& item : m_items) {
-        auto* record = dynamic_cast<CRecord*>(item.get());
-        if (record && record->GetUID() == uid)
-            return record;
+        if (item->GetKind() == ItemKind::Record && item->GetUID() == uid)
+            return static_cast<CRecord*>(item.get());
     }
     return nullptr;
 }
