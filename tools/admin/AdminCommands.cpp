@@ -1,10 +1,10 @@
 #include "AdminCommands.h"
 
 #include "AdminConnection.h"
-#include "Cp1252.h"
 #include "MasterPassword.h"
 #include "SafeAdmin.h"
 #include "SafeSeeder.h"
+#include "model/Cp1252.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +20,17 @@
 namespace AdminCommands {
 
 namespace {
+
+// The safe keeps Windows-1252 bytes; the command line and the terminal speak UTF-8.
+std::optional<std::string> Utf8ToCp1252(const std::string& utf8)
+{
+    return ToCp1252(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+std::string Cp1252ToUtf8(std::string_view cp1252)
+{
+    return FromCp1252(cp1252).toUtf8().toStdString();
+}
 
 class CUsageError : public std::runtime_error
 {
@@ -163,7 +174,7 @@ std::string FreshAccountPassword(const CPasswordPolicy& policy)
         std::string password;
         for (int i = 0; i < length; ++i)
             password += kAlphabet[source() % (sizeof kAlphabet - 1)];
-        if (!CheckPasswordPolicy(policy, password))
+        if (!PolicyRefusal(policy, password))
             return password;
     }
 }

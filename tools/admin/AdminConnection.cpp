@@ -51,6 +51,9 @@ std::unique_ptr<CAdminConnection> CAdminConnection::Open(const CConnectionOption
     map["userName"] = sql::SQLString(options.user);
     map["password"] = sql::SQLString(options.password);
     map["OPT_CHARSET_NAME"] = sql::SQLString("latin1");
+    // Without this the driver leaves the results in the server's character set (utf8mb4):
+    // names read back would not be the bytes that were written.
+    map["characterSetResults"] = sql::SQLString("latin1");
     map["OPT_CONNECT_TIMEOUT"] = 10;
     map["OPT_RECONNECT"] = false;
     try {
@@ -74,7 +77,8 @@ void CAdminConnection::Execute(const std::string& statement)
 {
     WithServerErrors("statement failed", [&] {
         std::unique_ptr<sql::Statement> plain(m_connection->createStatement());
-        plain->execute(statement);
+        if (plain->execute(statement))
+            std::unique_ptr<sql::ResultSet>(plain->getResultSet()); // rows nobody asked for
     });
 }
 
@@ -198,21 +202,6 @@ void CAdminConnection::UseSafe()
     WithServerErrors("cannot use schema TESSARINDB", [&] { m_connection->setSchema(kSafeSchema); });
 }
 
-std::string ReadBytes(sql::ResultSet& row, int column)
-{
-    std::unique_ptr<std::istream> stream(row.getBlob(column));
-    if (!stream)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(sql::ResultSet& row, int column)
-{
-    if (row.isNull(column))
-        return {};
-    return row.getString(column).asStdString();
-}
-
 std::string HexLiteral(std::string_view bytes)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -226,12 +215,6 @@ std::string HexLiteral(std::string_view bytes)
     }
     literal += '\'';
     return literal;
-}
-
-void CBlobBinder::Bind(sql::PreparedStatement& statement, unsigned index, std::string bytes)
-{
-    m_streams.push_back(std::make_unique<std::istringstream>(std::move(bytes)));
-    statement.setBlob(index, m_streams.back().get());
 }
 
 CTransaction::CTransaction(CAdminConnection& connection)

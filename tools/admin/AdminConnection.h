@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdminError.h"
+#include "storage/SqlSupport.h"
 
 #include <cppconn/exception.h>
 #include <cstdint>
@@ -71,24 +72,8 @@ private:
     std::unique_ptr<sql::Connection> m_connection;
 };
 
-// A byte-string column read whole.
-std::string ReadBytes(sql::ResultSet& row, int column);
-// A text column as the bytes the server sent; NULL reads as empty.
-std::string ReadText(sql::ResultSet& row, int column);
-
 // A hexadecimal literal (x'..') of the bytes: injects nothing, whatever the bytes.
 std::string HexLiteral(std::string_view bytes);
-
-// Keeps the streams of bound byte strings alive until the statement has run.
-class CBlobBinder
-{
-public:
-    void Bind(sql::PreparedStatement& statement, unsigned index, std::string bytes);
-    void Clear() { m_streams.clear(); }
-
-private:
-    std::vector<std::unique_ptr<std::istringstream>> m_streams;
-};
 
 // Statements between the constructor and Commit() form one transaction; without
 // Commit() (an exception) they are rolled back.

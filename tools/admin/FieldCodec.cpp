@@ -47,7 +47,7 @@ std::string Read(CAdminConnection& connection)
     return WithServerErrors("cannot read the master password", [&]() -> std::string {
         if (!rows->next())
             return {};
-        return StoredSecretCipher().DecryptText(ReadBytes(*rows, 1));
+        return StoredSecretCipher().DecryptText(ReadBlob(*rows, 1));
     });
 }
 
@@ -59,7 +59,7 @@ void Write(CAdminConnection& connection, std::string_view masterPassword)
             return;
         }
         auto statement = connection.Prepare("REPLACE INTO DATABASEINFOTABLE VALUES('DBPASSWORD', ?)");
-        CBlobBinder binder;
+        BlobBinder binder;
         binder.Bind(*statement, 1, StoredSecretCipher().EncryptText(masterPassword));
         statement->executeUpdate();
     });

@@ -138,7 +138,7 @@ private:
         std::string values = m_db.Quote(key);
         bool changed = false;
         for (size_t i = 0; i < table.columns.size(); ++i) {
-            const std::string stored = ReadBytes(row, static_cast<int>(i + 2));
+            const std::string stored = ReadBlob(row, static_cast<int>(i + 2));
             const std::string restored = NewForm(table, table.columns[i], key, stored);
             changed = changed || restored != stored;
             values += "," + HexLiteral(restored);

@@ -5,6 +5,7 @@
 #include "FieldCodec.h"
 #include "SafeSchema.h"
 #include "model/UID.h"
+#include "storage/UserStore.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,27 +89,16 @@ bool IsReservedId(std::string_view id)
 
 } // namespace
 
-std::optional<std::string> CheckPasswordPolicy(const CPasswordPolicy& policy, const std::string& password)
+std::optional<std::string> PolicyRefusal(const CPasswordPolicy& policy, const std::string& password)
 {
-    const bool needsLetter = policy.charsetFlags & 1;
-    const bool needsDigit = policy.charsetFlags & 4;
-    const bool hasLetter = std::any_of(password.begin(), password.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-    const bool hasDigit
-        = std::any_of(password.begin(), password.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const bool tooShort = policy.minLength > 0 && password.size() < static_cast<size_t>(policy.minLength);
-    if (password.empty() || (!tooShort && (!needsLetter || hasLetter) && (!needsDigit || hasDigit)))
+    CPwdPolicy rules;
+    rules.minLength = static_cast<uint8_t>(policy.minLength);
+    rules.needsLetter = policy.charsetFlags & 1;
+    rules.policyBit1 = policy.charsetFlags & 2;
+    rules.needsDigit = policy.charsetFlags & 4;
+    if (CheckPasswordPolicy(rules, password))
         return std::nullopt;
-    std::string text
-        = "Password must be at least " + std::to_string(policy.minLength) + " characters in length";
-    if (needsLetter && needsDigit)
-        text += " with at least one alpha and one numberic character.";
-    else if (needsLetter)
-        text += " with at least one alpha character.";
-    else if (needsDigit)
-        text += " and at least one numberic character.";
-    return text;
+    return DescribePasswordPolicy(rules);
 }
 
 CSafeAdmin::CSafeAdmin(CAdminConnection& connection)
@@ -133,7 +123,7 @@ namespace {
 void InsertType(CAdminConnection& db, const CFieldCodec& codec, const BuiltinItems::CTypeDefinition& type)
 {
     auto statement = db.Prepare("INSERT INTO TYPETABLE VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    CBlobBinder binder;
+    BlobBinder binder;
     statement->setString(1, type.uid);
     binder.Bind(*statement, 2, codec.Encode(type.name));
     statement->setInt(3, type.icon);
@@ -302,7 +292,7 @@ void CheckNewUser(const CNewUser& user)
 void InsertSafeAccount(CAdminConnection& db, const std::string& id, const CNewUser& user)
 {
     auto statement = db.Prepare("INSERT INTO USERTABLE VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    CBlobBinder binder;
+    BlobBinder binder;
     statement->setString(1, id);
     statement->setString(2, user.name);
     binder.Bind(*statement, 3, StoredSecretCipher().EncryptText(user.password));
@@ -324,7 +314,7 @@ void InsertGroupRow(CAdminConnection& db, const std::string& id, const std::stri
                     int permission, bool prevails)
 {
     auto statement = db.Prepare("INSERT INTO GROUPTABLE VALUES(?, ?, ?, ?)");
-    CBlobBinder binder;
+    BlobBinder binder;
     statement->setString(1, id);
     binder.Bind(*statement, 2, storedName);
     statement->setInt(3, permission);
@@ -355,7 +345,7 @@ std::string CSafeAdmin::AddUser(const CNewUser& user)
 {
     CheckNewUser(user);
     UseSafe();
-    if (const auto refusal = CheckPasswordPolicy(LoadPolicy(), user.password))
+    if (const auto refusal = PolicyRefusal(LoadPolicy(), user.password))
         throw CAdminError("the password does not meet the safe's policy: " + *refusal);
     RequireDistinctName(m_db, user.name);
     std::vector<std::string> groupIds;
@@ -437,7 +427,7 @@ void CSafeAdmin::SetUserPassword(const std::string& name, const std::string& pas
     const std::string id = UserId(name);
     if (IsReservedId(id))
         throw CAdminError("the built-in account has no server account");
-    if (const auto refusal = CheckPasswordPolicy(LoadPolicy(), password))
+    if (const auto refusal = PolicyRefusal(LoadPolicy(), password))
         throw CAdminError("the password does not meet the safe's policy: " + *refusal);
     const std::string account = StoredUserName(m_db, id);
     const auto hosts = m_db.QueryRows("SELECT Host FROM mysql.user WHERE User = ?", { account });
@@ -448,12 +438,12 @@ void CSafeAdmin::SetUserPassword(const std::string& name, const std::string& pas
     WithServerErrors("cannot change the password", [&] {
         auto rows = m_db.Query("SELECT PASSWORD FROM USERTABLE WHERE USERID = " + m_db.Quote(id));
         if (rows->next())
-            previous = ReadBytes(*rows, 1);
+            previous = ReadBlob(*rows, 1);
     });
     const auto storePassword = [&](const std::string& stored) {
         WithServerErrors("cannot change the password", [&] {
             auto statement = m_db.Prepare("UPDATE USERTABLE SET PASSWORD = ? WHERE USERID = ?");
-            CBlobBinder binder;
+            BlobBinder binder;
             binder.Bind(*statement, 1, stored);
             statement->setString(2, id);
             statement->executeUpdate();
@@ -628,7 +618,7 @@ std::vector<CUserInfo> CSafeAdmin::ListUsers()
     WithServerErrors("cannot read the groups", [&] {
         auto rows = m_db.Query("SELECT UID, NAME FROM GROUPTABLE");
         while (rows->next())
-            groupNames[ReadText(*rows, 1)] = codec.Decode(ReadBytes(*rows, 2));
+            groupNames[ReadText(*rows, 1)] = codec.Decode(ReadBlob(*rows, 2));
     });
     std::vector<CUserInfo> users;
     const auto rows = m_db.QueryRows(
@@ -675,7 +665,7 @@ std::vector<CGroupInfo> CSafeAdmin::ListGroups()
         while (rows->next()) {
             CGroupInfo group;
             group.id = ReadText(*rows, 1);
-            group.name = codec.Decode(ReadBytes(*rows, 2));
+            group.name = codec.Decode(ReadBlob(*rows, 2));
             group.recordPermission = rows->getInt(3);
             group.permissionPrevails = rows->getBoolean(4);
             group.personal = rows->getInt64(5) > 0;

@@ -22,9 +22,9 @@ struct CPasswordPolicy
     int charsetFlags = 0; // bit 0: needs a letter, bit 2: needs a digit
 };
 
-// What a client makes of the policy rows (a password the clients would refuse is refused
-// here too): nothing when the password passes, else the client's description.
-std::optional<std::string> CheckPasswordPolicy(const CPasswordPolicy& policy, const std::string& password);
+// Nothing when the password follows the policy as the clients apply it, else the clients'
+// description of the policy.
+std::optional<std::string> PolicyRefusal(const CPasswordPolicy& policy, const std::string& password);
 
 struct CInitOptions
 {

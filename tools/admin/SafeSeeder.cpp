@@ -4,6 +4,7 @@
 #include "BuiltinItems.h"
 #include "FieldCodec.h"
 #include "SafeAdmin.h"
+#include "model/DateForms.h"
 #include "security/PasswordGenerator.h"
 #include "security/StoredForms.h"
 
