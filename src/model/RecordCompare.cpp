@@ -286,65 +286,76 @@ std::shared_ptr<const RecordCompareContext::Names> readNames(const CUniqueList* 
 
 // --- record columns ---
 
-// The value of one column of one record, ready to compare.
-struct ColumnValue
+// A record being compared, with its type and group names looked up when first
+// needed and then kept.
+class RowRef
 {
-    int mark = 0; // icon number, has-a-note, has-an-attachment
-    std::array<int, 3> date {}; // modification date: year, month, day
-    ParsedValue value; // type name, group name, fields 1 to 9
+public:
+    RowRef(const CRecord& record, const RecordCompareContext& context)
+        : m_record(&record)
+        , m_context(&context)
+    {
+    }
+    const CRecord& Record() const { return *m_record; }
+    const ParsedValue& TypeName() const
+    {
+        if (!m_typeName)
+            m_typeName = &m_context->TypeNames().Of(m_record->GetTypeUID());
+        return *m_typeName;
+    }
+    const ParsedValue& GroupName() const
+    {
+        if (!m_groupName)
+            m_groupName = &m_context->GroupNames().Of(m_record->GetGroupUID());
+        return *m_groupName;
+    }
+
+private:
+    const CRecord* m_record;
+    const RecordCompareContext* m_context;
+    mutable const ParsedValue* m_typeName = nullptr;
+    mutable const ParsedValue* m_groupName = nullptr;
 };
 
-ColumnValue columnValue(const CRecord& record, int column, const RecordCompareContext& context)
+std::array<int, 3> modificationDate(const CRecord& record)
 {
-    ColumnValue result;
-    switch (column) {
-    case 0:
-        result.mark = record.GetIcon();
-        break;
-    case 1:
-        result.value = context.TypeNames().Of(record.GetTypeUID());
-        break;
-    case 2:
-        result.value = context.GroupNames().Of(record.GetGroupUID());
-        break;
-    case 12: {
-        // Compared by year, month and day directly, whatever the locale's date
-        // order and separator: the numeric form is month/day/year and would sort
-        // by the wrong part in a day-month-year locale.
-        const DateParts date = DateForms::ParseDisplayDate(record.FieldView(9));
-        result.date = { date.year, date.month, date.day };
-        break;
-    }
-    case 13:
-        result.mark = record.HasNote() ? 1 : 0;
-        break;
-    case 14:
-        result.mark = record.HasAttachment() ? 1 : 0;
-        break;
-    default:
-        if (column >= 3 && column <= 11)
-            result.value = parseValue(record.FieldView(column - 3), context.Locale());
-        break;
-    }
-    return result;
+    // Compared by year, month and day directly, whatever the locale's date order
+    // and separator: the numeric form is month/day/year and would sort by the
+    // wrong part in a day-month-year locale.
+    const DateParts date = DateForms::ParseDisplayDate(record.FieldView(9));
+    return { date.year, date.month, date.day };
 }
 
-int compareColumnValues(const ColumnValue& a, const ColumnValue& b, int column)
+int compareYearMonthDay(const std::array<int, 3>& a, const std::array<int, 3>& b)
 {
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k] != b[k])
+            return a[k] < b[k] ? -1 : 1;
+    }
+    return 0;
+}
+
+int compareColumn(const RowRef& a, const RowRef& b, int column, const LocaleSettings& locale)
+{
+    const CRecord& ra = a.Record();
+    const CRecord& rb = b.Record();
     switch (column) {
     case 0:
-    case 13:
-    case 14:
-        return sign(a.mark - b.mark);
+        return sign(ra.GetIcon() - rb.GetIcon());
+    case 1:
+        return compareParsed(a.TypeName(), b.TypeName(), false);
+    case 2:
+        return compareParsed(a.GroupName(), b.GroupName(), false);
     case 12:
-        for (std::size_t k = 0; k < a.date.size(); ++k) {
-            if (a.date[k] != b.date[k])
-                return a.date[k] < b.date[k] ? -1 : 1;
-        }
-        return 0;
+        return compareYearMonthDay(modificationDate(ra), modificationDate(rb));
+    case 13:
+        return sign(int(ra.HasNote()) - int(rb.HasNote()));
+    case 14:
+        return sign(int(ra.HasAttachment()) - int(rb.HasAttachment()));
     default:
-        if (column >= 1 && column <= 11)
-            return compareParsed(a.value, b.value, false);
+        if (column >= 3 && column <= 11)
+            return compareParsed(parseValue(ra.FieldView(column - 3), locale),
+                                 parseValue(rb.FieldView(column - 3), locale), false);
         return 0;
     }
 }
@@ -354,34 +365,39 @@ int nextColumn(int column)
     return column == 13 ? 0 : column + 1;
 }
 
-int compareColumn(const CRecord& a, const CRecord& b, int column, const RecordCompareContext& context)
-{
-    const LocaleSettings& locale = context.Locale();
-    switch (column) {
-    case 1:
-        return compareParsed(context.TypeNames().Of(a.GetTypeUID()), context.TypeNames().Of(b.GetTypeUID()),
-                             false);
-    case 2:
-        return compareParsed(context.GroupNames().Of(a.GetGroupUID()),
-                             context.GroupNames().Of(b.GetGroupUID()), false);
-    default:
-        if (column >= 3 && column <= 11)
-            return compareParsed(parseValue(a.FieldView(column - 3), locale),
-                                 parseValue(b.FieldView(column - 3), locale), false);
-        return compareColumnValues(columnValue(a, column, context), columnValue(b, column, context), column);
-    }
-}
-
 // Compares `first` against `second` over `attempts` columns from `column` on.
-int compareFrom(const CRecord& first, const CRecord& second, int column, int attempts,
-                const RecordCompareContext& context)
+int compareFrom(const RowRef& first, const RowRef& second, int column, int attempts,
+                const LocaleSettings& locale)
 {
     int result = 0;
     for (int attempt = 0; attempt < attempts && result == 0; ++attempt) {
-        result = compareColumn(first, second, column, context);
+        result = compareColumn(first, second, column, locale);
         column = nextColumn(column);
     }
     return result;
+}
+
+// A row of a sort: the value of the sort column read once. Kept small, since a
+// sort of 100,000 rows reaches them in no useful order.
+struct SortRow
+{
+    RowRef ref;
+    const ParsedValue* field = nullptr; // fields 1 to 9
+    std::array<int, 3> date {}; // modification date
+};
+
+int compareSortRows(const SortRow& a, const SortRow& b, int column, const LocaleSettings& locale)
+{
+    int result = 0;
+    if (column >= 3 && column <= 11)
+        result = compareParsed(*a.field, *b.field, false);
+    else if (column == 12)
+        result = compareYearMonthDay(a.date, b.date);
+    else
+        result = compareColumn(a.ref, b.ref, column, locale);
+    if (result != 0)
+        return result;
+    return compareFrom(a.ref, b.ref, nextColumn(column), 3, locale);
 }
 
 } // namespace
@@ -437,36 +453,48 @@ std::string_view RecordCompareContext::GroupName(const CUID& uid) const
 
 int CompareRecords(const CRecord& a, const CRecord& b, CSortKey key, const RecordCompareContext& context)
 {
-    const CRecord& first = key.IsAscending() ? a : b;
-    const CRecord& second = key.IsAscending() ? b : a;
-    return compareFrom(first, second, key.GetColumn(), 4, context);
+    const RowRef first(key.IsAscending() ? a : b, context);
+    const RowRef second(key.IsAscending() ? b : a, context);
+    return compareFrom(first, second, key.GetColumn(), 4, context.Locale());
 }
 
 void SortRecords(std::vector<CRecord*>& rows, CSortKey key, const RecordCompareContext& context)
 {
-    // Each row's value of the sort column is read once; the following columns
-    // are read only for ties. Same order as CompareRecords.
-    struct Row
-    {
-        CRecord* record;
-        ColumnValue primary;
-    };
+    // Each row's value of the sort column (and its type and group names) is read
+    // once; the following columns are read only for ties. Same order as
+    // CompareRecords.
     const int column = key.GetColumn();
-    std::vector<Row> keyed;
+    const bool byField = column >= 3 && column <= 11;
+    std::vector<ParsedValue> fields;
+    fields.reserve(byField ? rows.size() : 0);
+    std::vector<SortRow> keyed;
     keyed.reserve(rows.size());
-    for (CRecord* record : rows)
-        keyed.push_back({ record, columnValue(*record, column, context) });
+    for (const CRecord* record : rows) {
+        SortRow row { RowRef(*record, context) };
+        if (byField) {
+            fields.push_back(parseValue(record->FieldView(column - 3), context.Locale()));
+            row.field = &fields.back();
+        } else if (column == 12) {
+            row.date = modificationDate(*record);
+        }
+        row.ref.TypeName();
+        row.ref.GroupName();
+        keyed.push_back(row);
+    }
+    std::vector<const SortRow*> order;
+    order.reserve(keyed.size());
+    for (const SortRow& row : keyed)
+        order.push_back(&row);
 
-    auto compare = [&](const Row& first, const Row& second) {
-        if (int r = compareColumnValues(first.primary, second.primary, column))
-            return r;
-        return compareFrom(*first.record, *second.record, nextColumn(column), 3, context);
-    };
+    const LocaleSettings& locale = context.Locale();
     // A merge sort only ever compares elements inside the range, so a comparison
     // that is not a strict weak order cannot make it read out of bounds.
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Row& a, const Row& b) {
-        return (key.IsAscending() ? compare(a, b) : compare(b, a)) < 0;
+    std::stable_sort(order.begin(), order.end(), [&](const SortRow* a, const SortRow* b) {
+        return (key.IsAscending() ? compareSortRows(*a, *b, column, locale)
+                                  : compareSortRows(*b, *a, column, locale))
+            < 0;
     });
+    const std::vector<CRecord*> unsorted = rows;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = keyed[i].record;
+        rows[i] = unsorted[static_cast<std::size_t>(order[i] - keyed.data())];
 }
