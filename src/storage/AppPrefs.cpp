@@ -700,7 +700,6 @@ bool CAppPrefs::SetColumns(const CUserItem* user, const CShowColumns& layout)
 
 bool CAppPrefs::ReadAll(const CUserItem* user, AppPrefValues& values)
 {
-    const CShowColumns layout = values.columns;
     bool failed = false;
     const auto read = readPrefRow(
         user,
@@ -710,9 +709,12 @@ bool CAppPrefs::ReadAll(const CUserItem* user, AppPrefValues& values)
             return fromRow;
         },
         &failed);
+    if (failed)
+        return false;
+    const CShowColumns layout = values.columns;
     values = read.value_or(getterDefaults(user != nullptr));
     values.columns = layout;
-    return !failed;
+    return true;
 }
 
 // --- CAppPrefMgr ---
@@ -725,14 +727,20 @@ std::shared_ptr<CAppPrefMgr> CAppPrefMgr::GetInstance()
 
 bool CAppPrefMgr::LoadPreferences(const CUserItem* user)
 {
+    // Everything is read first and kept only when all of it could be read: a
+    // failed load leaves the cache as it was.
     AppPrefValues values;
-    const bool rowRead = CAppPrefs::ReadAll(user, values);
-    const bool columnsRead = !user || readColumns(user, values.columns);
+    if (!CAppPrefs::ReadAll(user, values))
+        return false;
+    if (user && !readColumns(user, values.columns))
+        return false;
     bool policyRead = false;
     const CPwdPolicy policy = LoadPasswordPolicy(&policyRead);
+    if (!policyRead)
+        return false;
     m_values = std::move(values);
     m_policy = policy;
-    return rowRead && columnsRead && policyRead;
+    return true;
 }
 
 void CAppPrefMgr::ResetCache()
