@@ -90,6 +90,8 @@ int CDBConnector::Connect()
     options["password"] = sql::SQLString(password);
     // Texts travel as Windows-1252 bytes, which is the server's latin1.
     options["OPT_CHARSET_NAME"] = sql::SQLString("latin1");
+    // Without this the driver hands results back in the server's character set.
+    options["characterSetResults"] = sql::SQLString("latin1");
     options["OPT_CONNECT_TIMEOUT"] = ConnectTimeoutSeconds;
     options["OPT_RECONNECT"] = false;
 

@@ -1,0 +1,229 @@
+#include "TestServer.h"
+
+#include "storage/DBConnector.h"
+#include "storage/DatabaseEvents.h"
+#include "storage/SqlSupport.h"
+
+#include <QTest>
+#include <cppconn/connection.h>
+#include <cppconn/resultset.h>
+#include <cppconn/statement.h>
+
+#include <vector>
+
+namespace {
+
+const char* const kAccount = "carol";
+const char* const kPassword = "c4rol's pw";
+
+// Records every database event the storage code reports.
+struct EventRecorder
+{
+    std::vector<int> codes;
+    EventRecorder()
+    {
+        SetDatabaseEventHook([this](int code) { codes.push_back(code); });
+    }
+    ~EventRecorder() { SetDatabaseEventHook({}); }
+};
+
+// One statement on the shared connection, the way storage operations run them.
+bool RunProbe()
+{
+    return RunGuarded([] {
+        auto connection = CDBConnector::GetInstance()->GetConnection();
+        if (!connection)
+            return false;
+        std::unique_ptr<sql::Statement> statement(connection->createStatement());
+        std::unique_ptr<sql::ResultSet> rows(statement->executeQuery("SELECT COUNT(*) FROM TYPETABLE"));
+        return rows->next();
+    });
+}
+
+// The sign-in sequence: connect, select the schema, check the master password.
+int SignIn(const std::string& host, const std::string& user, const std::string& password, uint16_t port,
+           const std::string& master)
+{
+    auto connector = CDBConnector::GetInstance();
+    connector->SetConnectionInfo(host, user, password, port);
+    int result = connector->Reconnect();
+    if (result == ConnectResult::Ok)
+        result = connector->UseSchema();
+    if (result == ConnectResult::Ok) {
+        CMasterPwdMgr::Reset();
+        result = CMasterPwdMgr::GetInstance()->IsValid(master) ? ConnectResult::Ok
+                                                              : ConnectResult::WrongMasterPassword;
+    }
+    return result;
+}
+
+uint16_t TestPort()
+{
+    return static_cast<uint16_t>(TestServer::Port());
+}
+
+} // namespace
+
+class TestDBConnector : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void noConnectWithoutSettings_data();
+    void noConnectWithoutSettings();
+    void signInResults_data();
+    void signInResults();
+    void schemaRefusedWithoutRights();
+    void emptyMasterPasswordAcceptsOnlyEmpty();
+    void lostConnectionIsNotifiedAndReconnectRecovers();
+    void eventWithoutHookIsDropped();
+    void safeIdentifierText_data();
+    void safeIdentifierText();
+
+private:
+    std::unique_ptr<TestSafe> m_safe;
+};
+
+void TestDBConnector::initTestCase()
+{
+    TESSARIN_REQUIRE_SERVER();
+    m_safe = std::make_unique<TestSafe>(TestSafeOptions { "Master-Pass 2026", std::nullopt });
+    m_safe->AddAccount(kAccount, kPassword);
+}
+
+void TestDBConnector::cleanup()
+{
+    SetDatabaseEventHook({});
+}
+
+void TestDBConnector::noConnectWithoutSettings_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("port");
+    QTest::newRow("empty host") << "" << kAccount << int(TestPort());
+    QTest::newRow("empty user") << "127.0.0.1" << "" << int(TestPort());
+    QTest::newRow("port 0") << "127.0.0.1" << kAccount << 0;
+}
+
+void TestDBConnector::noConnectWithoutSettings()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, user);
+    QFETCH(int, port);
+    auto connector = CDBConnector::GetInstance();
+    connector->SetConnectionInfo(host.toStdString(), user.toStdString(), kPassword, uint16_t(port));
+    QCOMPARE(connector->Reconnect(), ConnectResult::DriverGaveNothing);
+    QVERIFY(!connector->GetConnection());
+    QCOMPARE(connector->UseSchema(), ConnectResult::NoConnection);
+}
+
+void TestDBConnector::signInResults_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<int>("expected");
+
+    const int port = TestPort();
+    QTest::newRow("good sign-in") << "127.0.0.1" << kPassword << port << "Master-Pass 2026" << 0;
+    QTest::newRow("leading blank is part of the password")
+        << "127.0.0.1" << QString(" ") + kPassword << port << "Master-Pass 2026" << 1045;
+    QTest::newRow("wrong password") << "127.0.0.1" << "wrong" << port << "Master-Pass 2026" << 1045;
+    QTest::newRow("wrong master password") << "127.0.0.1" << kPassword << port << "Master-Pass" << 256;
+    QTest::newRow("master password in other case")
+        << "127.0.0.1" << kPassword << port << "master-pass 2026" << 256;
+    QTest::newRow("empty master password") << "127.0.0.1" << kPassword << port << "" << 256;
+    // The client library reports a refused port as 2002, not 2003.
+    QTest::newRow("nothing listening") << "127.0.0.1" << kPassword << 1 << "Master-Pass 2026" << 2002;
+    QTest::newRow("unknown host") << "no-such-host.invalid" << kPassword << port << "Master-Pass 2026" << 2005;
+}
+
+void TestDBConnector::signInResults()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, password);
+    QFETCH(int, port);
+    QFETCH(QString, master);
+    QFETCH(int, expected);
+    const int result = SignIn(host.toStdString(), kAccount, password.toStdString(), uint16_t(port),
+                              master.toStdString());
+    QCOMPARE(result, expected);
+    if (expected == 2002)
+        QVERIFY(IsServerUnreachable(result));
+}
+
+void TestDBConnector::schemaRefusedWithoutRights()
+{
+    m_safe->Exec("DROP USER IF EXISTS 'outsider'@'%'");
+    m_safe->Exec("CREATE USER 'outsider'@'%' IDENTIFIED BY 'outsider-pw'");
+    QCOMPARE(SignIn("127.0.0.1", "outsider", "outsider-pw", TestPort(), "Master-Pass 2026"),
+             ConnectResult::SchemaRefused);
+    m_safe->Exec("DROP USER 'outsider'@'%'");
+}
+
+void TestDBConnector::emptyMasterPasswordAcceptsOnlyEmpty()
+{
+    TestSafe plain(TestSafeOptions {});
+    plain.AddAccount(kAccount, kPassword);
+    QCOMPARE(SignIn("127.0.0.1", kAccount, kPassword, TestPort(), ""), 0);
+    QCOMPARE(SignIn("127.0.0.1", kAccount, kPassword, TestPort(), "anything"), 256);
+    // Back to the safe the other cases use.
+    m_safe->Recreate(TestSafeOptions { "Master-Pass 2026", std::nullopt });
+    m_safe->AddAccount(kAccount, kPassword);
+}
+
+void TestDBConnector::lostConnectionIsNotifiedAndReconnectRecovers()
+{
+    QCOMPARE(SignIn("127.0.0.1", kAccount, kPassword, TestPort(), "Master-Pass 2026"), 0);
+    QVERIFY(RunProbe());
+
+    EventRecorder events;
+    QVERIFY(m_safe->KillSessions(kAccount) >= 1);
+    // The first statement on the dead connection fails with 2013, later ones with
+    // 2006: both must reach the session as a lost connection.
+    QVERIFY(!RunProbe());
+    QVERIFY(!RunProbe());
+    QCOMPARE(events.codes, (std::vector<int> { 2013, 2013 }));
+
+    auto connector = CDBConnector::GetInstance();
+    QCOMPARE(connector->Reconnect(), 0);
+    QCOMPARE(connector->UseSchema(), 0);
+    QVERIFY(RunProbe());
+    QCOMPARE(events.codes.size(), size_t(2));
+}
+
+void TestDBConnector::eventWithoutHookIsDropped()
+{
+    SetDatabaseEventHook({});
+    NotifyDatabaseEvent(2013); // nothing to call: must simply return
+    EventRecorder events;
+    NotifyDatabaseEvent(0x12013 & 0x1FFFF);
+    QCOMPARE(events.codes, (std::vector<int> { 0x2013 }));
+}
+
+void TestDBConnector::safeIdentifierText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("identifier") << "000000000000FFFF" << true;
+    QTest::newRow("lower-case hex") << "00ab" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("quote") << "00' OR '1'='1" << false;
+    QTest::newRow("blank") << "0000 0000" << false;
+    QTest::newRow("too long") << QString(41, '0') << false;
+}
+
+void TestDBConnector::safeIdentifierText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, safe);
+    QCOMPARE(IsSafeIdentifierText(text.toStdString()), safe);
+}
+
+QTEST_GUILESS_MAIN(TestDBConnector)
+#include "TestDBConnector.moc"
