@@ -1,9 +1,12 @@
 #include "platform/OneInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
@@ -40,15 +43,14 @@ bool COneInstance::Claim()
 {
     if (m_server)
         return true;
-    if (Listen())
-        return true;
-    // The name is taken: either an instance runs, or one died and left its socket.
-    QLocalSocket probe;
-    probe.connectToServer(m_socketPath);
-    if (probe.waitForConnected(1000)) {
-        probe.disconnectFromServer();
+    // The lock decides who is first, also for two instances started at the same
+    // moment; a lock of a process that no longer runs is taken over.
+    auto lock = std::make_unique<QLockFile>(m_socketPath + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
         return false;
-    }
+    m_lock = std::move(lock);
+    // A socket left by an instance that died is replaced.
     QLocalServer::removeServer(m_socketPath);
     return Listen();
 }
@@ -67,9 +69,16 @@ bool COneInstance::Listen()
 bool COneInstance::HandOver(const QString& commandLine, int timeoutMs) const
 {
     QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime()))))
+            break;
+        // The running instance may not listen yet: it is still starting.
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
     socket.write(kMarker + commandLine.toUtf8());
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;

@@ -5,10 +5,12 @@
 #include <memory>
 
 class QLocalServer;
+class QLockFile;
 
-// Keeps the client to one running instance per user. The first instance listens
-// on a local socket in the user's private runtime folder; a later one finds it
-// there, hands over its command line (the path of a file to import) and ends.
+// Keeps the client to one running instance per user. The first instance holds a
+// lock file and listens on a local socket, both in the user's private runtime
+// folder; a later one finds the lock taken, hands over its command line (the
+// path of a file to import) through the socket and ends.
 class COneInstance : public QObject
 {
     Q_OBJECT
@@ -23,11 +25,12 @@ public:
     static QString DefaultSocketPath();
 
     // Claims the channel for this process: true when this is the only instance.
-    // A socket left behind by an instance that died is taken over.
+    // The lock and socket of an instance that died are taken over.
     bool Claim();
 
     // Tells the running instance to come forward and, when the text is not
-    // empty, to import it. False when no instance answered.
+    // empty, to import it. An instance that is still starting is waited for.
+    // False when no instance answered in time.
     bool HandOver(const QString& commandLine, int timeoutMs = 3000) const;
 
     QString SocketPath() const { return m_socketPath; }
@@ -41,5 +44,6 @@ private:
     bool Listen();
 
     QString m_socketPath;
+    std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -1,0 +1,386 @@
+#include "AppTestSupport.h"
+#include "app/DBConnectionDlg.h"
+#include "app/PortEdit.h"
+#include "security/StoredForms.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+
+namespace {
+
+struct Entries
+{
+    QString host, port, user, password, master;
+};
+
+class DialogDriver
+{
+public:
+    explicit DialogDriver(CDBConnectionDlg& dialog)
+        : m_dialog(dialog)
+    {
+    }
+    QLineEdit* Edit(const char* name) { return m_dialog.findChild<QLineEdit*>(QLatin1String(name)); }
+    CPortEdit* Port() { return m_dialog.findChild<CPortEdit*>(QStringLiteral("portEdit")); }
+    QPushButton* Ok()
+    {
+        return m_dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Ok);
+    }
+    QWidget* Busy() { return m_dialog.findChild<QWidget*>(QStringLiteral("busyPanel")); }
+
+    void Fill(const Entries& entries)
+    {
+        Edit("hostEdit")->setText(entries.host);
+        Port()->setText(entries.port);
+        if (!Edit("userEdit")->isReadOnly())
+            Edit("userEdit")->setText(entries.user);
+        Edit("passwordEdit")->setText(entries.password);
+        Edit("masterEdit")->setText(entries.master);
+    }
+    // Presses OK and waits until the attempt (if one started) has ended.
+    void PressOk()
+    {
+        QTest::mouseClick(Ok(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog.IsAttempting(), 20000);
+    }
+
+private:
+    CDBConnectionDlg& m_dialog;
+};
+
+Entries goodEntries(const QString& user, const QString& password, const QString& master)
+{
+    return { QStringLiteral("127.0.0.1"), QString::number(TestServer::Port()), user, password, master };
+}
+
+} // namespace
+
+class TestDBConnectionDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensWithTextsDefaultsAndRememberedValues();
+    void blankFieldsAreRefusedWithoutIcon_data();
+    void blankFieldsAreRefusedWithoutIcon();
+    void portArrowsWrapAround();
+    void portTakesDigitsOnly();
+    void signInSucceeds();
+    void inputsAreDisabledWhileAttempting();
+    void failuresShowTheirMessageAndKeepTheDialogOpen_data();
+    void failuresShowTheirMessageAndKeepTheDialogOpen();
+    void reconnectModeKeepsTheAccountReadOnly();
+    void emptyMasterPasswordRemovesTheRememberedOne();
+    void cancelEndsWithCancel();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_settingsFolder;
+    QString m_settingsFile;
+    std::unique_ptr<TestSafe> m_safe;
+    std::unique_ptr<ScopedMessages> m_messages;
+};
+
+void TestDBConnectionDlg::initTestCase()
+{
+    m_settingsFolder = std::make_unique<QTemporaryDir>();
+    m_settingsFile = UsePrivateSettings(*m_settingsFolder);
+    if (TestServer::IsConfigured()) {
+        m_safe = std::make_unique<TestSafe>(TestSafeOptions { "Safe Key", {} });
+        m_safe->AddAccount("ann", "ann-pw");
+    }
+}
+
+void TestDBConnectionDlg::init()
+{
+    QFile::remove(m_settingsFile);
+    m_messages = std::make_unique<ScopedMessages>();
+}
+
+void TestDBConnectionDlg::cleanup()
+{
+    m_messages.reset();
+}
+
+void TestDBConnectionDlg::opensWithTextsDefaultsAndRememberedValues()
+{
+    {
+        CRegistry settings;
+        settings.WriteString(QStringLiteral("Host Name"), QStringLiteral("db.example.org"));
+        settings.WriteString(QStringLiteral("Username"), QStringLiteral("ann"));
+        settings.WriteBinary(QStringLiteral("Master Password"),
+                             QByteArray::fromStdString(StoredSecretCipher().EncryptText("Safe Key")));
+    }
+    CDBConnectionDlg dialog;
+    DialogDriver driver(dialog);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Welcome to Tessarin Enterprise"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("hostLabel"))->text(),
+             QStringLiteral("Server IP/Hostname:"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("portLabel"))->text(), QStringLiteral("Port:"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("userLabel"))->text(),
+             QStringLiteral("Tessarin Username:"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("passwordLabel"))->text(),
+             QStringLiteral("Tessarin User Password:"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("masterLabel"))->text(),
+             QStringLiteral("Tessarin Master Password:"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("busyLabel"))->text(),
+             QStringLiteral("Connecting to server..."));
+    QCOMPARE(driver.Port()->text(), QStringLiteral("3306"));
+    QCOMPARE(driver.Edit("hostEdit")->text(), QStringLiteral("db.example.org"));
+    QCOMPARE(driver.Edit("userEdit")->text(), QStringLiteral("ann"));
+    QCOMPARE(driver.Edit("masterEdit")->text(), QStringLiteral("Safe Key"));
+    QVERIFY(driver.Edit("passwordEdit")->text().isEmpty());
+    QCOMPARE(driver.Edit("passwordEdit")->echoMode(), QLineEdit::Password);
+    QCOMPARE(driver.Edit("masterEdit")->echoMode(), QLineEdit::Password);
+    dialog.show();
+    QVERIFY(!driver.Busy()->isVisible());
+    QVERIFY(!driver.Edit("userEdit")->isReadOnly());
+}
+
+void TestDBConnectionDlg::blankFieldsAreRefusedWithoutIcon_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("port") << "db"
+                          << ""
+                          << "ann"
+                          << "The Server port cannot be blank.";
+    QTest::newRow("host") << " "
+                          << "3306"
+                          << "ann"
+                          << "The Server host name cannot be blank.";
+    QTest::newRow("user") << "db"
+                          << "3306"
+                          << "  "
+                          << "Username cannot be blank.";
+}
+
+void TestDBConnectionDlg::blankFieldsAreRefusedWithoutIcon()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, user);
+    QFETCH(QString, message);
+    CDBConnectionDlg dialog;
+    dialog.show();
+    DialogDriver driver(dialog);
+    driver.Fill({ host, port, user, QStringLiteral("pw"), QString() });
+    driver.PressOk();
+    QCOMPARE((*m_messages)->Texts(), QStringList { message });
+    QCOMPARE((*m_messages)->Requests().back().icon, MessageIcon::None);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.LastResult(), -1); // no attempt was made
+    QVERIFY(!CRegistry().Exists());
+}
+
+void TestDBConnectionDlg::portArrowsWrapAround()
+{
+    CDBConnectionDlg dialog;
+    dialog.show();
+    CPortEdit* port = DialogDriver(dialog).Port();
+    port->setText(QStringLiteral("65535"));
+    QTest::keyClick(port, Qt::Key_Up);
+    QCOMPARE(port->text(), QStringLiteral("1"));
+    QTest::keyClick(port, Qt::Key_Down);
+    QCOMPARE(port->text(), QStringLiteral("65535"));
+    port->setText(QStringLiteral("0"));
+    QTest::keyClick(port, Qt::Key_Down);
+    QCOMPARE(port->text(), QStringLiteral("65535"));
+    port->setText(QStringLiteral("3306"));
+    QTest::keyClick(port, Qt::Key_Up);
+    QCOMPARE(port->text(), QStringLiteral("3307"));
+}
+
+void TestDBConnectionDlg::portTakesDigitsOnly()
+{
+    CDBConnectionDlg dialog;
+    dialog.show();
+    CPortEdit* port = DialogDriver(dialog).Port();
+    port->setText(QString());
+    port->setFocus();
+    QTest::keyClicks(port, QStringLiteral("33a0-6"));
+    QCOMPARE(port->text(), QStringLiteral("3306"));
+    port->setText(QStringLiteral("6553"));
+    QTest::keyClick(port, Qt::Key_End);
+    QTest::keyClicks(port, QStringLiteral("6"));
+    QCOMPARE(port->text(), QStringLiteral("6553")); // 65536 is no port
+    QTest::keyClicks(port, QStringLiteral("5"));
+    QCOMPARE(port->text(), QStringLiteral("65535"));
+}
+
+void TestDBConnectionDlg::signInSucceeds()
+{
+    TESSARIN_REQUIRE_SERVER();
+    CDBConnectionDlg dialog;
+    dialog.show();
+    DialogDriver driver(dialog);
+    driver.Fill(goodEntries(QStringLiteral(" ann"), QStringLiteral("ann-pw"), QStringLiteral("Safe Key")));
+    driver.PressOk();
+    QVERIFY((*m_messages)->Texts().isEmpty());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.LastResult(), 0);
+    QCOMPARE(dialog.EnteredUserName(), QStringLiteral("ann"));
+    const CRegistry settings;
+    QCOMPARE(settings.ReadString(QStringLiteral("Username")).value_or(QString()), QStringLiteral("ann"));
+    QCOMPARE(settings.ReadString(QStringLiteral("Host Name")).value_or(QString()),
+             QStringLiteral("127.0.0.1"));
+}
+
+void TestDBConnectionDlg::inputsAreDisabledWhileAttempting()
+{
+    // A server that accepts the connection but never answers keeps the attempt
+    // running until the connect timeout.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    CDBConnectionDlg dialog;
+    dialog.show();
+    DialogDriver driver(dialog);
+    driver.Fill({ QStringLiteral("127.0.0.1"), QString::number(silent.serverPort()), QStringLiteral("ann"),
+                  QStringLiteral("pw"), QString() });
+    QTest::mouseClick(driver.Ok(), Qt::LeftButton);
+    QVERIFY(dialog.IsAttempting());
+    QVERIFY(driver.Busy()->isVisible());
+    QCOMPARE(dialog.findChild<QProgressBar*>(QStringLiteral("busyBar"))->maximum(), 0); // a running marquee
+    for (const char* name : { "hostEdit", "userEdit", "passwordEdit", "masterEdit" })
+        QVERIFY2(!driver.Edit(name)->isEnabled(), name);
+    QVERIFY(!driver.Port()->isEnabled());
+    QVERIFY(!driver.Ok()->isEnabled());
+    // OK again does not start a second attempt.
+    dialog.accept();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsAttempting(), 30000);
+    QVERIFY(!driver.Busy()->isVisible());
+    QVERIFY(driver.Edit("hostEdit")->isEnabled());
+    QVERIFY(driver.Ok()->isEnabled());
+    QCOMPARE((*m_messages)->Texts().size(), 1);
+    QVERIFY(dialog.isVisible());
+}
+
+void TestDBConnectionDlg::failuresShowTheirMessageAndKeepTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("stoppedServer");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password") << "127.0.0.1" << false << "ann"
+                                    << "nope"
+                                    << "Safe Key"
+                                    << "Invalid login credentials.";
+    QTest::newRow("wrong master password") << "127.0.0.1" << false << "ann"
+                                           << "ann-pw"
+                                           << "Safe key"
+                                           << "Invalid Master Password.";
+    QTest::newRow("unknown host") << "no-such-host.invalid" << false << "ann"
+                                  << "ann-pw"
+                                  << "Safe Key"
+                                  << "Invalid server details.";
+    QTest::newRow("stopped server") << "127.0.0.1" << true << "ann"
+                                    << "ann-pw"
+                                    << "Safe Key"
+                                    << "Invalid server details.";
+}
+
+void TestDBConnectionDlg::failuresShowTheirMessageAndKeepTheDialogOpen()
+{
+    TESSARIN_REQUIRE_SERVER();
+    QFETCH(QString, host);
+    QFETCH(bool, stoppedServer);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, master);
+    QFETCH(QString, message);
+    QString port = QString::number(TestServer::Port());
+    if (stoppedServer) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = QString::number(probe.serverPort());
+    }
+    CDBConnectionDlg dialog;
+    dialog.show();
+    DialogDriver driver(dialog);
+    driver.Fill({ host, port, user, password, master });
+    driver.PressOk();
+    QCOMPARE((*m_messages)->Texts(), QStringList { message });
+    QCOMPARE((*m_messages)->Requests().back().icon, MessageIcon::Error);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(driver.Edit("passwordEdit")->isEnabled());
+    QVERIFY(!CRegistry().Exists());
+
+    // The user corrects the entries and tries again in the same dialog.
+    driver.Fill(goodEntries(QStringLiteral("ann"), QStringLiteral("ann-pw"), QStringLiteral("Safe Key")));
+    driver.PressOk();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(CRegistry().Exists());
+}
+
+void TestDBConnectionDlg::reconnectModeKeepsTheAccountReadOnly()
+{
+    TESSARIN_REQUIRE_SERVER();
+    {
+        CRegistry settings;
+        settings.WriteString(QStringLiteral("Username"), QStringLiteral("someone-else"));
+    }
+    CDBConnectionDlg dialog;
+    dialog.SetReconnectMode(QStringLiteral("ann"));
+    dialog.show();
+    DialogDriver driver(dialog);
+    QVERIFY(dialog.IsReconnectMode());
+    QCOMPARE(driver.Edit("userEdit")->text(), QStringLiteral("ann"));
+    QVERIFY(driver.Edit("userEdit")->isReadOnly());
+    driver.Edit("userEdit")->setFocus();
+    QTest::keyClicks(driver.Edit("userEdit"), QStringLiteral("x"));
+    QCOMPARE(driver.Edit("userEdit")->text(), QStringLiteral("ann"));
+
+    driver.Fill(goodEntries(QString(), QStringLiteral("ann-pw"), QStringLiteral("Safe Key")));
+    driver.PressOk();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(CRegistry().ReadString(QStringLiteral("Username")).value_or(QString()), QStringLiteral("ann"));
+}
+
+void TestDBConnectionDlg::emptyMasterPasswordRemovesTheRememberedOne()
+{
+    TESSARIN_REQUIRE_SERVER();
+    TestSafe plain; // a safe without master password
+    plain.AddAccount("bob", "bob-pw");
+    {
+        CRegistry settings;
+        settings.WriteBinary(QStringLiteral("Master Password"),
+                             QByteArray::fromStdString(StoredSecretCipher().EncryptText("old")));
+    }
+    CDBConnectionDlg dialog;
+    dialog.show();
+    DialogDriver driver(dialog);
+    QCOMPARE(driver.Edit("masterEdit")->text(), QStringLiteral("old"));
+    driver.Fill(goodEntries(QStringLiteral("bob"), QStringLiteral("bob-pw"), QString()));
+    driver.PressOk();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!CRegistry().ReadBinary(QStringLiteral("Master Password")).has_value());
+    QCOMPARE(CRegistry().ReadString(QStringLiteral("Username")).value_or(QString()), QStringLiteral("bob"));
+
+    m_safe->Recreate({ "Safe Key", {} }); // back to the suite's safe
+    m_safe->AddAccount("ann", "ann-pw");
+}
+
+void TestDBConnectionDlg::cancelEndsWithCancel()
+{
+    CDBConnectionDlg dialog;
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!CRegistry().Exists());
+}
+
+QTEST_MAIN(TestDBConnectionDlg)
+#include "TestDBConnectionDlg.moc"

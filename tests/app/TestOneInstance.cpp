@@ -1,0 +1,117 @@
+#include "platform/OneInstance.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+class TestOneInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstClaimWinsSecondLoses();
+    void handOverDeliversTheCommandLine_data();
+    void handOverDeliversTheCommandLine();
+    void handOverWithoutRunningInstanceFails();
+    void socketLeftByADeadInstanceIsTakenOver();
+    void strangersMessagesAreIgnored();
+    void defaultChannelIsInTheRuntimeFolder();
+
+private:
+    QString socketPath() const { return m_folder->filePath(QStringLiteral("tessarin-enterprise")); }
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TestOneInstance::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TestOneInstance::firstClaimWinsSecondLoses()
+{
+    COneInstance first(socketPath());
+    QVERIFY(first.Claim());
+    COneInstance second(socketPath());
+    QVERIFY(!second.Claim());
+}
+
+void TestOneInstance::handOverDeliversTheCommandLine_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::newRow("nothing: only come forward") << QString();
+    QTest::newRow("a file") << QStringLiteral("/home/ann/Exports/Bank accounts.vid");
+    QTest::newRow("non-ASCII path") << QStringLiteral("/home/j\u00f6rg/\u20ac-Konten.csv");
+}
+
+void TestOneInstance::handOverDeliversTheCommandLine()
+{
+    QFETCH(QString, commandLine);
+    COneInstance first(socketPath());
+    QVERIFY(first.Claim());
+    QSignalSpy spy(&first, &COneInstance::ActivationRequested);
+
+    COneInstance second(socketPath());
+    QVERIFY(!second.Claim());
+    QVERIFY(second.HandOver(commandLine));
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), commandLine);
+}
+
+void TestOneInstance::handOverWithoutRunningInstanceFails()
+{
+    const COneInstance lonely(socketPath());
+    QVERIFY(!lonely.HandOver(QStringLiteral("file"), 300));
+}
+
+void TestOneInstance::socketLeftByADeadInstanceIsTakenOver()
+{
+    // A socket file nobody listens on, as a crashed instance leaves it.
+    const QByteArray path = QFile::encodeName(socketPath());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    QVERIFY(QFile::exists(socketPath()));
+
+    COneInstance instance(socketPath());
+    QVERIFY(instance.Claim());
+    QSignalSpy spy(&instance, &COneInstance::ActivationRequested);
+    QVERIFY(COneInstance(socketPath()).HandOver(QStringLiteral("x")));
+    QTRY_COMPARE(spy.count(), 1);
+}
+
+void TestOneInstance::strangersMessagesAreIgnored()
+{
+    COneInstance first(socketPath());
+    QVERIFY(first.Claim());
+    QSignalSpy spy(&first, &COneInstance::ActivationRequested);
+    QLocalSocket stranger;
+    stranger.connectToServer(socketPath());
+    QVERIFY(stranger.waitForConnected(1000));
+    stranger.write("GET / HTTP/1.0\r\n\r\n");
+    QVERIFY(stranger.waitForBytesWritten(1000));
+    stranger.disconnectFromServer();
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestOneInstance::defaultChannelIsInTheRuntimeFolder()
+{
+    const QString path = COneInstance::DefaultSocketPath();
+    QVERIFY(path.endsWith(QStringLiteral("/tessarin-enterprise")));
+    QVERIFY(!path.startsWith(QStringLiteral("/tmp/tessarin")));
+}
+
+QTEST_GUILESS_MAIN(TestOneInstance)
+#include "TestOneInstance.moc"
