@@ -10,14 +10,11 @@
 #include "SafeAdmin.h"
 
 #include <QTest>
+#include <cppconn/connection.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace sql {
-class Connection;
-}
 
 namespace TestServer {
 

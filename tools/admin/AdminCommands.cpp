@@ -239,16 +239,12 @@ int RunDropSafe(CContext& context)
 
 int RunAddUser(CContext& context)
 {
-    CSafeAdmin admin(context.Db());
+    // Everything on the command line is checked before the server is asked anything.
     CNewUser user;
     user.name = context.Arg(0);
-    bool generated = false;
-    if (const auto password = context.parsed.Value("account-password")) {
+    const auto password = context.parsed.Value("account-password");
+    if (password)
         user.password = Secret(*password);
-    } else {
-        user.password = FreshAccountPassword(admin.LoadPolicy());
-        generated = true;
-    }
     user.permissions.record = NumberOption(context.parsed, "record", 0, 7).value_or(user.permissions.record);
     user.permissions.type = NumberOption(context.parsed, "type", 0, 7).value_or(user.permissions.type);
     user.permissions.group = NumberOption(context.parsed, "group", 0, 7).value_or(user.permissions.group);
@@ -260,10 +256,14 @@ int RunAddUser(CContext& context)
     user.email = context.parsed.Value("email").value_or("");
     user.phone = context.parsed.Value("phone").value_or("");
     user.groups = context.parsed.All("member-of");
+
+    CSafeAdmin admin(context.Db());
+    if (!password)
+        user.password = FreshAccountPassword(admin.LoadPolicy());
     const std::string id = admin.AddUser(user);
     context.out << "added account " << Shown(user.name) << " (" << id << "; "
                 << PermissionText(user.permissions) << ")\n";
-    if (generated)
+    if (!password)
         context.out << "password: " << Shown(user.password) << "\n";
     return kSuccess;
 }
@@ -330,8 +330,8 @@ int RunListUsers(CContext& context)
 
 int RunAddGroup(CContext& context)
 {
-    CSafeAdmin admin(context.Db());
     const int permission = NumberOption(context.parsed, "record-permission", 0, 7).value_or(7);
+    CSafeAdmin admin(context.Db());
     const std::string id = admin.AddGroup(context.Arg(0), permission, context.parsed.Has("prevails"));
     for (const auto& member : context.parsed.All("member"))
         admin.AddMember(context.Arg(0), member);
@@ -374,11 +374,11 @@ int RunMembership(CContext& context, bool add)
 
 int RunSetPolicy(CContext& context)
 {
-    CSafeAdmin admin(context.Db());
     const auto minLength = NumberOption(context.parsed, "min-length", 0, 79);
     const auto flags = NumberOption(context.parsed, "charset-flags", 0, 7);
     if (!minLength && !flags)
         throw CUsageError("set-policy needs --min-length or --charset-flags");
+    CSafeAdmin admin(context.Db());
     CPasswordPolicy policy = admin.LoadPolicy();
     policy.minLength = minLength.value_or(policy.minLength);
     policy.charsetFlags = flags.value_or(policy.charsetFlags);

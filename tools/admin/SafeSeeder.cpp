@@ -129,12 +129,13 @@ private:
     CSeedResult m_result;
 };
 
-// Identifiers of seeded items: random, never reserved, never repeated within a run.
+// Identifiers of seeded items: random, never reserved, never repeated within a run, and
+// never taken from the seed of the contents, so that a repeated run adds new records.
 class CIdSource
 {
 public:
-    explicit CIdSource(uint64_t seed)
-        : m_random(seed != 0 ? seed : std::random_device {}())
+    CIdSource()
+        : m_random((uint64_t(std::random_device {}()) << 32) | std::random_device {}())
     {
     }
 
@@ -150,8 +151,6 @@ public:
                 return text;
         }
     }
-
-    std::mt19937_64& Random() { return m_random; }
 
 private:
     std::mt19937_64 m_random;
@@ -464,7 +463,7 @@ CSeedResult SeedDemo(CAdminConnection& connection, const CDemoOptions& options)
             groupIds[account] = admin.UserId(account);
 
         CBulkWriter writer(connection, codec);
-        CIdSource ids(0);
+        CIdSource ids;
         const std::string date = DatabaseDateNow();
         const auto& records = DemoRecords();
         for (size_t i = 0; i < records.size(); ++i) {
@@ -498,9 +497,9 @@ namespace {
 class CSyntheticRecords
 {
 public:
-    CSyntheticRecords(CIdSource& ids, std::vector<std::string> groupIds)
+    CSyntheticRecords(CIdSource& ids, uint64_t seed, std::vector<std::string> groupIds)
         : m_ids(ids)
-        , m_random(ids.Random())
+        , m_random(seed != 0 ? seed : (uint64_t(std::random_device {}()) << 32) | std::random_device {}())
         , m_groupIds(std::move(groupIds))
     {
     }
@@ -566,7 +565,7 @@ private:
     }
 
     CIdSource& m_ids;
-    std::mt19937_64& m_random;
+    std::mt19937_64 m_random;
     std::vector<std::string> m_groupIds;
 };
 
@@ -610,8 +609,8 @@ CSeedResult SeedSynthetic(CAdminConnection& connection, const CSyntheticOptions&
         for (const auto& member : members)
             admin.AddMember(name, member);
     }
-    CIdSource ids(options.seed);
-    CSyntheticRecords generator(ids, groupIds);
+    CIdSource ids;
+    CSyntheticRecords generator(ids, options.seed, groupIds);
     CBulkWriter writer(connection, codec);
     for (int64_t i = 0; i < options.records; ++i)
         writer.Add(generator.Make(i));
