@@ -320,6 +320,14 @@ bool setBlob(const CUserItem* user, const char* column, std::string_view bytes)
     });
 }
 
+// The cache takes the value first, then the server.
+template<typename T, typename Value, typename Store>
+bool keepAndStore(T& cached, const Value& value, const CUserItem* user, Store&& store)
+{
+    cached = value;
+    return store(user, value);
+}
+
 // --- local folders ---
 
 // Creates a missing folder for the user alone; an existing one is left as it is.
@@ -751,14 +759,12 @@ void CAppPrefMgr::ResetCache()
 
 bool CAppPrefMgr::SetCurrentType(const CUserItem* user, const CUID& type)
 {
-    m_values.currentType = type;
-    return CAppPrefs::SetCurrentType(user, type);
+    return keepAndStore(m_values.currentType, type, user, CAppPrefs::SetCurrentType);
 }
 
 bool CAppPrefMgr::SetCurrentCategory(const CUserItem* user, const CUID& group)
 {
-    m_values.currentCategory = group;
-    return CAppPrefs::SetCurrentCategory(user, group);
+    return keepAndStore(m_values.currentCategory, group, user, CAppPrefs::SetCurrentCategory);
 }
 
 bool CAppPrefMgr::SetWindowPos(const CUserItem* user, std::string_view placement)
@@ -771,104 +777,87 @@ bool CAppPrefMgr::SetWindowPos(const CUserItem* user, std::string_view placement
 
 bool CAppPrefMgr::SetColumns(const CUserItem* user, const CShowColumns& layout)
 {
-    m_values.columns = layout;
-    return CAppPrefs::SetColumns(user, layout);
+    return keepAndStore(m_values.columns, layout, user, CAppPrefs::SetColumns);
 }
 
 bool CAppPrefMgr::SetSortInfo(const CUserItem* user, int32_t sortInfo)
 {
-    m_values.sortInfo = sortInfo;
-    return CAppPrefs::SetSortInfo(user, sortInfo);
+    return keepAndStore(m_values.sortInfo, sortInfo, user, CAppPrefs::SetSortInfo);
 }
 
 bool CAppPrefMgr::SetShowDetailPane(const CUserItem* user, bool show)
 {
-    m_values.showDetailPane = show;
-    return CAppPrefs::SetShowDetailPane(user, show);
+    return keepAndStore(m_values.showDetailPane, show, user, CAppPrefs::SetShowDetailPane);
 }
 
 bool CAppPrefMgr::SetDetailPaneWidth(const CUserItem* user, int32_t width)
 {
-    m_values.detailPaneWidth = width;
-    return CAppPrefs::SetDetailPaneWidth(user, width);
+    return keepAndStore(m_values.detailPaneWidth, width, user, CAppPrefs::SetDetailPaneWidth);
 }
 
 bool CAppPrefMgr::SetAutoLock(const CUserItem* user, bool on)
 {
-    m_values.autoLock = on;
-    return CAppPrefs::SetAutoLock(user, on);
+    return keepAndStore(m_values.autoLock, on, user, CAppPrefs::SetAutoLock);
 }
 
 bool CAppPrefMgr::SetRowColor(const CUserItem* user, int32_t color)
 {
-    m_values.rowColor = color;
-    return CAppPrefs::SetRowColor(user, color);
+    return keepAndStore(m_values.rowColor, color, user, CAppPrefs::SetRowColor);
 }
 
 bool CAppPrefMgr::SetSleepMinutes(const CUserItem* user, int32_t minutes)
 {
-    m_values.sleepMinutes = minutes;
-    return CAppPrefs::SetSleepMinutes(user, minutes);
+    return keepAndStore(m_values.sleepMinutes, minutes, user, CAppPrefs::SetSleepMinutes);
 }
 
 bool CAppPrefMgr::SetPwdGenFlag(const CUserItem* user, int32_t flags)
 {
-    m_values.pwdGenFlag = flags;
-    return CAppPrefs::SetPwdGenFlag(user, flags);
+    return keepAndStore(m_values.pwdGenFlag, flags, user, CAppPrefs::SetPwdGenFlag);
 }
 
 bool CAppPrefMgr::SetLastView(const CUserItem* user, int32_t view)
 {
-    m_values.lastView = view;
-    return CAppPrefs::SetLastView(user, view);
+    return keepAndStore(m_values.lastView, view, user, CAppPrefs::SetLastView);
 }
 
 bool CAppPrefMgr::SetAutoSubmit(const CUserItem* user, bool on)
 {
-    m_values.autoSubmit = on;
-    return CAppPrefs::SetAutoSubmit(user, on);
+    return keepAndStore(m_values.autoSubmit, on, user, CAppPrefs::SetAutoSubmit);
 }
 
 bool CAppPrefMgr::SetSearchColumn(const CUserItem* user, bool firstFieldOnly)
 {
-    m_values.searchColumn = firstFieldOnly;
-    return CAppPrefs::SetSearchColumn(user, firstFieldOnly);
+    return keepAndStore(m_values.searchColumn, firstFieldOnly, user, CAppPrefs::SetSearchColumn);
 }
 
 bool CAppPrefMgr::SetClearClipboardOnExit(const CUserItem* user, bool on)
 {
-    m_values.clearClipboardOnExit = on;
-    return CAppPrefs::SetClearClipboardOnExit(user, on);
+    return keepAndStore(m_values.clearClipboardOnExit, on, user, CAppPrefs::SetClearClipboardOnExit);
 }
 
 bool CAppPrefMgr::SetClearClipboardTimer(const CUserItem* user, const ClipboardTimer& timer)
 {
-    m_values.clipboardTimer = timer;
-    return CAppPrefs::SetClearClipboardTimer(user, timer);
+    return keepAndStore(m_values.clipboardTimer, timer, user, CAppPrefs::SetClearClipboardTimer);
 }
 
 bool CAppPrefMgr::SetMinimiseToSysTray(const CUserItem* user, bool on)
 {
-    m_values.minimiseToSysTray = on;
-    return CAppPrefs::SetMinimiseToSysTray(user, on);
+    return keepAndStore(m_values.minimiseToSysTray, on, user, CAppPrefs::SetMinimiseToSysTray);
 }
 
 bool CAppPrefMgr::SetLoginAttemptCount(const CUserItem* user, int32_t count)
 {
-    m_values.loginAttemptCount = count;
-    return CAppPrefs::SetLoginAttemptCount(user, count);
+    return keepAndStore(m_values.loginAttemptCount, count, user, CAppPrefs::SetLoginAttemptCount);
 }
 
 bool CAppPrefMgr::SetExportImportTip(const CUserItem* user, int32_t flags)
 {
-    m_values.exportImportTip = flags;
-    return CAppPrefs::SetExportImportTip(user, flags);
+    return keepAndStore(m_values.exportImportTip, flags, user, CAppPrefs::SetExportImportTip);
 }
 
 bool CAppPrefMgr::SetBackupRestoreTip(const CUserItem* user, int32_t flags)
 {
-    m_values.backupRestoreTip = flags;
-    return CAppPrefs::SetBackupRestoreTip(user, flags);
+    return keepAndStore(m_values.backupRestoreTip, flags, user, CAppPrefs::SetBackupRestoreTip);
 }
 
 QString CAppPrefMgr::GetAppFolder()

@@ -42,6 +42,19 @@ const ListStatements* statementsOf(SmartListKind kind)
     return &kStatements[index];
 }
 
+// Runs work with the statements of the list kind on the shared connection. A
+// kind outside 0..3 or a user identifier that is not identifier text runs nothing.
+template<typename Work> bool runOnList(const std::string& userId, SmartListKind kind, Work&& work)
+{
+    const ListStatements* statements = statementsOf(kind);
+    if (!statements || !IsSafeIdentifierText(userId))
+        return false;
+    return RunGuarded([&] {
+        auto connection = CDBConnector::GetInstance()->GetConnection();
+        return connection && work(*connection, *statements);
+    });
+}
+
 } // namespace
 
 const char* CSmartListStore::TableOf(SmartListKind kind)
@@ -54,24 +67,19 @@ const char* CSmartListStore::TableOf(SmartListKind kind)
 
 std::optional<std::vector<CUID>> CSmartListStore::ReadList(const std::string& userId, SmartListKind kind)
 {
-    const ListStatements* statements = statementsOf(kind);
-    if (!statements || !IsSafeIdentifierText(userId))
-        return std::nullopt;
     std::vector<CUID> ids;
-    const bool ok = RunGuarded([&] {
-        auto connection = CDBConnector::GetInstance()->GetConnection();
-        if (!connection)
-            return false;
-        std::unique_ptr<sql::Statement> statement(connection->createStatement());
-        std::unique_ptr<sql::ResultSet> rows(
-            statement->executeQuery(FormatSql(statements->read, userId.c_str())));
-        while (rows->next()) {
-            const std::string text = ReadText(*rows, 1);
-            if (!text.empty())
-                ids.push_back(CUID::FromString(text));
-        }
-        return true;
-    });
+    const bool ok
+        = runOnList(userId, kind, [&](sql::Connection& connection, const ListStatements& statements) {
+              std::unique_ptr<sql::Statement> statement(connection.createStatement());
+              std::unique_ptr<sql::ResultSet> rows(
+                  statement->executeQuery(FormatSql(statements.read, userId.c_str())));
+              while (rows->next()) {
+                  const std::string text = ReadText(*rows, 1);
+                  if (!text.empty())
+                      ids.push_back(CUID::FromString(text));
+              }
+              return true;
+          });
     if (!ok)
         return std::nullopt;
     return ids;
@@ -79,14 +87,8 @@ std::optional<std::vector<CUID>> CSmartListStore::ReadList(const std::string& us
 
 bool CSmartListStore::AddToList(const std::string& userId, SmartListKind kind, const CUID& recordId)
 {
-    const ListStatements* statements = statementsOf(kind);
-    if (!statements || !IsSafeIdentifierText(userId))
-        return false;
-    return RunGuarded([&] {
-        auto connection = CDBConnector::GetInstance()->GetConnection();
-        if (!connection)
-            return false;
-        std::unique_ptr<sql::PreparedStatement> statement(connection->prepareStatement(statements->add));
+    return runOnList(userId, kind, [&](sql::Connection& connection, const ListStatements& statements) {
+        std::unique_ptr<sql::PreparedStatement> statement(connection.prepareStatement(statements.add));
         statement->setString(1, userId);
         statement->setString(2, recordId.ToString());
         statement->executeUpdate();
@@ -96,15 +98,9 @@ bool CSmartListStore::AddToList(const std::string& userId, SmartListKind kind, c
 
 bool CSmartListStore::RemoveFromList(const std::string& userId, SmartListKind kind, const CUID& recordId)
 {
-    const ListStatements* statements = statementsOf(kind);
-    if (!statements || !IsSafeIdentifierText(userId))
-        return false;
-    return RunGuarded([&] {
-        auto connection = CDBConnector::GetInstance()->GetConnection();
-        if (!connection)
-            return false;
-        std::unique_ptr<sql::Statement> statement(connection->createStatement());
+    return runOnList(userId, kind, [&](sql::Connection& connection, const ListStatements& statements) {
+        std::unique_ptr<sql::Statement> statement(connection.createStatement());
         const std::string record = recordId.ToString();
-        return statement->executeUpdate(FormatSql(statements->remove, userId.c_str(), record.c_str())) != 0;
+        return statement->executeUpdate(FormatSql(statements.remove, userId.c_str(), record.c_str())) != 0;
     });
 }
