@@ -84,7 +84,6 @@ void CGetPasswordDlg::accept()
     case CLoginAttempts::Outcome::LockedOut:
         m_lockedOut = true;
         m_ui->okButton->setEnabled(false);
-        m_ui->quitButton->setDefault(true);
         m_ui->attemptsLabel->setText(LoadString(StringId::AttemptLimitReached));
         m_ui->attemptsLabel->show();
         return;
