@@ -50,12 +50,13 @@ const std::vector<CTextTable>& TextTables()
 constexpr size_t kTinyBlobLimit = 255;
 constexpr int kBatchRows = 2000;
 
-// Bytes that no text a person typed holds; a text decoded with the wrong key is full of them.
+// Control bytes that no text a person typed holds (tab, line ends and the vertical tab of
+// exchange files aside); a text decoded with the wrong key is full of them.
 bool LooksLikeText(std::string_view text)
 {
     return std::none_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\v';
     });
 }
 
