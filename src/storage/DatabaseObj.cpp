@@ -25,21 +25,26 @@ namespace {
 
 constexpr char kReadMasterPassword[] = "SELECT VALUE FROM DATABASEINFOTABLE WHERE NAME='DBPASSWORD'";
 constexpr char kSelectTypes[] = "SELECT * FROM TYPETABLE";
-constexpr char kSelectGroup[] = "SELECT * FROM GROUPTABLE WHERE UID = '%s'";
 constexpr char kSelectSubgroups[] = "SELECT SUBGROUPID FROM GROUPSUBGROUPTABLE WHERE GROUPID = '%s'";
 constexpr char kSelectMembers[] = "SELECT USERID FROM USERGROUPTABLE WHERE GROUPID = '%s'";
-constexpr char kSelectRecords[] = "SELECT * FROM RECORDTABLE WHERE GROUPUID = '%s'";
 constexpr char kSelectCustomFields[] = "SELECT * FROM CUSTOMTYPETABLE WHERE RECORDID = '%s'";
 constexpr char kSelectAttachmentInfo[] = "SELECT * FROM ATTACHMENTTABLE WHERE RECORDID = '%s'";
 constexpr char kSelectCustomIcons[] = "SELECT * FROM CUSTOMICONTABLE";
-// The same rows as the per-record queries above, for all records of one group
-// at once. Attachment data is not read: it is fetched when it is opened.
-constexpr char kSelectGroupCustomFields[]
+// The load reads the same rows as one statement per group (and per record for
+// own field layouts and attachment names) would, for all visible groups at
+// once: a handful of round trips whatever the number of groups and records.
+// Attachment data is not read: it is fetched when it is opened.
+constexpr char kSelectGroups[] = "SELECT * FROM GROUPTABLE WHERE UID IN (%s)";
+constexpr char kSelectGroupsSubgroups[]
+    = "SELECT GROUPID, SUBGROUPID FROM GROUPSUBGROUPTABLE WHERE GROUPID IN (%s)";
+constexpr char kSelectGroupsMembers[] = "SELECT GROUPID, USERID FROM USERGROUPTABLE WHERE GROUPID IN (%s)";
+constexpr char kSelectGroupsRecords[] = "SELECT * FROM RECORDTABLE WHERE GROUPUID IN (%s)";
+constexpr char kSelectGroupsCustomFields[]
     = "SELECT * FROM CUSTOMTYPETABLE WHERE RECORDID IN "
-      "(SELECT RECORDID FROM RECORDTABLE WHERE GROUPUID = '%s' AND HASCUSTOMFIELD = 1)";
-constexpr char kSelectGroupAttachmentInfo[]
+      "(SELECT RECORDID FROM RECORDTABLE WHERE GROUPUID IN (%s) AND HASCUSTOMFIELD = 1)";
+constexpr char kSelectGroupsAttachmentInfo[]
     = "SELECT RECORDID, ATTACHMENTNAME, ENCRYPTIONKEY FROM ATTACHMENTTABLE WHERE RECORDID IN "
-      "(SELECT RECORDID FROM RECORDTABLE WHERE GROUPUID = '%s' AND HASATTACHMENT = 1)";
+      "(SELECT RECORDID FROM RECORDTABLE WHERE GROUPUID IN (%s) AND HASATTACHMENT = 1)";
 
 constexpr char kLockFileName[] = "TessarinDatabaseMutex.lock";
 constexpr std::chrono::milliseconds kLockPollInterval { 10 };
@@ -112,11 +117,15 @@ public:
     sql::ResultSet& Row() { return *m_rows; }
 
     // The column's bytes as the server sent them.
-    std::string Bytes(int column) const { return m_rows->getString(uint32_t(column)); }
+    std::string Bytes(int column) const
+    {
+        sql::SQLString bytes = m_rows->getString(uint32_t(column));
+        return std::move(*bytes.operator->()); // the driver's copy is ours to keep
+    }
     int Int(int column) const { return m_rows->getInt(uint32_t(column)); }
     int64_t Int64(int column) const { return m_rows->getInt64(uint32_t(column)); }
     bool Bool(int column) const { return m_rows->getBoolean(uint32_t(column)); }
-    CUID Id(int column) const { return CUID::FromString(Bytes(column)); }
+    CUID Id(int column) const { return CUID::FromString(m_rows->getString(uint32_t(column)).asStdString()); }
 
 private:
     std::unique_ptr<sql::Statement> m_statement;
@@ -125,7 +134,7 @@ private:
 
 std::string Decode(const CStoredTextCodec& codec, const Rows& rows, int column)
 {
-    return codec.Decode(rows.Bytes(column));
+    return codec.DecodeTaken(rows.Bytes(column));
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b)
@@ -186,37 +195,115 @@ std::vector<std::string> ReadIdentifierColumn(sql::Connection& connection, const
     return ids;
 }
 
-void ReadGroupLinks(sql::Connection& connection, CCategoryItem& group)
+// The groups a load reads, in the order the user's groups come. Their rows are
+// read for all of them at once and then put in that order, so that the lists
+// come out as if each group had been read by its own statement.
+class VisibleGroups
 {
-    const std::string id = group.GetUID().ToString();
-    for (const std::string& subgroup :
-         ReadIdentifierColumn(connection, FormatSql(kSelectSubgroups, id.c_str())))
-        group.AddSubgroup(subgroup);
-    for (const std::string& member : ReadIdentifierColumn(connection, FormatSql(kSelectMembers, id.c_str())))
-        group.AddMember(member);
-}
+public:
+    static constexpr std::size_t npos = std::size_t(-1);
 
-void ReadGroups(sql::Connection& connection, const CStoredTextCodec& codec,
-                std::vector<std::unique_ptr<CCategoryItem>>& groups)
-{
-    for (const std::string& id : CDatabaseObj::VisibleGroupIds()) {
-        std::vector<std::unique_ptr<CCategoryItem>> found;
-        {
-            Rows rows(connection, FormatSql(kSelectGroup, id.c_str()));
-            while (rows.Next()) {
-                auto group = std::make_unique<CCategoryItem>();
-                group->SetUID(rows.Id(1));
-                group->SetName(Decode(codec, rows, 2));
-                group->SetRecordPermission(uint16_t(rows.Int(3)));
-                group->SetGroupPermissionPrevails(rows.Bool(4));
-                found.push_back(std::move(group));
-            }
+    explicit VisibleGroups(std::vector<std::string> ids)
+        : m_ids(std::move(ids))
+    {
+        for (const std::string& id : m_ids)
+            m_inList += (m_inList.empty() ? "'" : ",'") + id + "'";
+    }
+
+    bool IsEmpty() const { return m_ids.empty(); }
+    std::size_t Count() const { return m_ids.size(); }
+    // "'A','B'": every identifier passed IsSafeIdentifierText.
+    const std::string& InList() const { return m_inList; }
+
+    // The position of a stored group identifier among the visible ones, compared
+    // as the server compares them (without regard to case); npos for none.
+    std::size_t IndexOf(std::string_view stored) const
+    {
+        // Rows come group by group: the last match is the likely one.
+        if (m_last < m_ids.size() && EqualIgnoringCase(m_ids[m_last], stored))
+            return m_last;
+        for (std::size_t i = 0; i < m_ids.size(); ++i) {
+            if (EqualIgnoringCase(m_ids[i], stored))
+                return m_last = i;
         }
-        for (auto& group : found) {
-            ReadGroupLinks(connection, *group);
-            groups.push_back(std::move(group));
+        return npos;
+    }
+
+private:
+    std::vector<std::string> m_ids;
+    std::string m_inList;
+    mutable std::size_t m_last = 0;
+};
+
+// Items gathered per visible group, then handed out in the visible order.
+template<typename Item> class Buckets
+{
+public:
+    explicit Buckets(std::size_t count)
+        : m_buckets(count)
+    {
+    }
+    void Add(std::size_t index, std::unique_ptr<Item> item) { m_buckets[index].push_back(std::move(item)); }
+    void MoveTo(std::vector<std::unique_ptr<Item>>& items)
+    {
+        for (auto& bucket : m_buckets) {
+            for (auto& item : bucket)
+                items.push_back(std::move(item));
+            bucket.clear();
         }
     }
+
+private:
+    std::vector<std::vector<std::unique_ptr<Item>>> m_buckets;
+};
+
+// Subgroup or member identifiers of the groups, in the rows' order per group.
+void ReadGroupLinks(sql::Connection& connection, const char* statement, const VisibleGroups& visible,
+                    const std::unordered_map<CUID, std::vector<CCategoryItem*>>& groups, bool members)
+{
+    Rows rows(connection, FormatSql(statement, visible.InList().c_str()));
+    while (rows.Next()) {
+        const auto found = groups.find(rows.Id(1));
+        if (found == groups.end())
+            continue;
+        const std::string id = rows.Bytes(2);
+        for (CCategoryItem* group : found->second) {
+            if (members)
+                group->AddMember(id);
+            else
+                group->AddSubgroup(id);
+        }
+    }
+}
+
+void ReadGroups(sql::Connection& connection, const CStoredTextCodec& codec, const VisibleGroups& visible,
+                std::vector<std::unique_ptr<CCategoryItem>>& groups)
+{
+    if (visible.IsEmpty())
+        return;
+    Buckets<CCategoryItem> buckets(visible.Count());
+    std::unordered_map<CUID, std::vector<CCategoryItem*>> byId;
+    {
+        Rows rows(connection, FormatSql(kSelectGroups, visible.InList().c_str()));
+        while (rows.Next()) {
+            const std::string uid = rows.Bytes(1);
+            const std::size_t index = visible.IndexOf(uid);
+            if (index == VisibleGroups::npos)
+                continue;
+            auto group = std::make_unique<CCategoryItem>();
+            group->SetUID(CUID::FromString(uid));
+            group->SetName(Decode(codec, rows, 2));
+            group->SetRecordPermission(uint16_t(rows.Int(3)));
+            group->SetGroupPermissionPrevails(rows.Bool(4));
+            byId[group->GetUID()].push_back(group.get());
+            buckets.Add(index, std::move(group));
+        }
+    }
+    if (!byId.empty()) {
+        ReadGroupLinks(connection, kSelectGroupsSubgroups, visible, byId, false);
+        ReadGroupLinks(connection, kSelectGroupsMembers, visible, byId, true);
+    }
+    buckets.MoveTo(groups);
 }
 
 // A custom-field row: columns 2 and 3 are icon and masks, 4 to 13 the labels.
@@ -270,13 +357,20 @@ std::unique_ptr<CRecord> RecordFromRow(const Rows& rows, const CStoredTextCodec&
     return record;
 }
 
-void ReadGroupRecords(sql::Connection& connection, const std::string& groupId, const CStoredTextCodec& codec,
-                      const TypeIndex& types, std::vector<std::unique_ptr<CRecord>>& records)
+void ReadRecords(sql::Connection& connection, const CStoredTextCodec& codec, const TypeIndex& types,
+                 const VisibleGroups& visible, std::vector<std::unique_ptr<CRecord>>& records)
 {
+    if (visible.IsEmpty())
+        return;
+    Buckets<CRecord> buckets(visible.Count());
     RecordIndex withCustomFields, withAttachment;
     {
-        Rows rows(connection, FormatSql(kSelectRecords, groupId.c_str()));
+        Rows rows(connection, FormatSql(kSelectGroupsRecords, visible.InList().c_str()));
         while (rows.Next()) {
+            const std::size_t index
+                = visible.IndexOf(rows.Row().getString(RecordColumn::Group).asStdString());
+            if (index == VisibleGroups::npos)
+                continue;
             auto record = RecordFromRow(rows, codec, types);
             if (record->IsBlank())
                 continue;
@@ -284,11 +378,11 @@ void ReadGroupRecords(sql::Connection& connection, const std::string& groupId, c
                 withCustomFields.emplace(record->GetUID(), record.get());
             if (rows.Bool(RecordColumn::HasAttachment))
                 withAttachment.emplace(record->GetUID(), record.get());
-            records.push_back(std::move(record));
+            buckets.Add(index, std::move(record));
         }
     }
     if (!withCustomFields.empty()) {
-        Rows rows(connection, FormatSql(kSelectGroupCustomFields, groupId.c_str()));
+        Rows rows(connection, FormatSql(kSelectGroupsCustomFields, visible.InList().c_str()));
         while (rows.Next()) {
             const auto found = withCustomFields.find(rows.Id(1));
             if (found != withCustomFields.end()) {
@@ -298,20 +392,14 @@ void ReadGroupRecords(sql::Connection& connection, const std::string& groupId, c
         }
     }
     if (!withAttachment.empty()) {
-        Rows rows(connection, FormatSql(kSelectGroupAttachmentInfo, groupId.c_str()));
+        Rows rows(connection, FormatSql(kSelectGroupsAttachmentInfo, visible.InList().c_str()));
         while (rows.Next()) {
             const auto found = withAttachment.find(rows.Id(1));
             if (found != withAttachment.end())
                 ApplyAttachmentInfo(rows, 2, codec, *found->second);
         }
     }
-}
-
-void ReadRecords(sql::Connection& connection, const CStoredTextCodec& codec, const TypeIndex& types,
-                 std::vector<std::unique_ptr<CRecord>>& records)
-{
-    for (const std::string& id : CDatabaseObj::VisibleGroupIds())
-        ReadGroupRecords(connection, id, codec, types, records);
+    buckets.MoveTo(records);
 }
 
 void ReadTypes(sql::Connection& connection, const CStoredTextCodec& codec,
@@ -409,11 +497,12 @@ int CDatabaseObj::LoadDatabase()
     const int result = RunReader([&](sql::Connection& connection) {
         loaded.masterPassword = ReadStoredMasterPassword(connection);
         ApplyMasterPassword(loaded.masterPassword);
-        const CStoredTextCodec codec = CStoredTextCodec::ForReading();
+        const CStoredTextCodec codec = CStoredTextCodec::ForMasterPassword(loaded.masterPassword);
+        const VisibleGroups visible(VisibleGroupIds());
         ReadTypes(connection, codec, loaded.types);
-        ReadGroups(connection, codec, loaded.groups);
+        ReadGroups(connection, codec, visible, loaded.groups);
         const TypeIndex types = IndexTypes(loaded.types);
-        ReadRecords(connection, codec, types, loaded.records);
+        ReadRecords(connection, codec, types, visible, loaded.records);
     });
     if (result != LoadResult::Ok)
         return result;
@@ -463,8 +552,9 @@ int CDatabaseObj::LoadTypes(CTypesList& types)
 int CDatabaseObj::LoadGroups(CCategoryList& groups)
 {
     std::vector<std::unique_ptr<CCategoryItem>> read;
-    const int result = RunReader(
-        [&](sql::Connection& connection) { ReadGroups(connection, CStoredTextCodec::ForReading(), read); });
+    const int result = RunReader([&](sql::Connection& connection) {
+        ReadGroups(connection, CStoredTextCodec::ForReading(), VisibleGroups(VisibleGroupIds()), read);
+    });
     if (result == LoadResult::Ok)
         InsertAllSorted(groups, read);
     return result;
@@ -475,7 +565,8 @@ int CDatabaseObj::LoadRecords(CRecordList& records, const CTypesList& types)
     std::vector<std::unique_ptr<CRecord>> read;
     const TypeIndex index = IndexTypes(types);
     const int result = RunReader([&](sql::Connection& connection) {
-        ReadRecords(connection, CStoredTextCodec::ForReading(), index, read);
+        ReadRecords(connection, CStoredTextCodec::ForReading(), index, VisibleGroups(VisibleGroupIds()),
+                    read);
     });
     if (result == LoadResult::Ok) {
         records.Reserve(records.GetCount() + read.size());

@@ -2,6 +2,9 @@
 
 #include "storage/DBConnector.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr std::size_t kCipherBlock = 16;
@@ -26,6 +29,17 @@ CStoredTextCodec CStoredTextCodec::ForReading()
     return CStoredTextCodec(connector->GetEncrypter().get(), connector->GetReader()->IsEncrypted());
 }
 
+CStoredTextCodec CStoredTextCodec::ForMasterPassword(const std::string& masterPassword)
+{
+    CStoredTextCodec codec(nullptr, false);
+    if (!masterPassword.empty()) {
+        // The field cipher's key: the password's first 16 bytes, blank filled.
+        codec.m_cipher = std::make_shared<const CRijndael>(masterPassword.c_str());
+        codec.m_encrypted = codec.m_cipher->HasKey();
+    }
+    return codec;
+}
+
 CStoredTextCodec::CStoredTextCodec(const CDBEncrypter* encrypter, bool encrypted)
     : m_encrypter(encrypter)
     , m_encrypted(encrypted && encrypter)
@@ -41,6 +55,20 @@ std::size_t CStoredTextCodec::StoredLength(std::size_t textLength) const
 
 std::string CStoredTextCodec::Encode(std::string_view text) const
 {
+    if (m_encrypted && m_cipher) {
+        text = UpToZero(text);
+        std::string stored(StoredLength(text.size()), '\0');
+        if (stored.empty())
+            return stored;
+        std::memcpy(stored.data(), text.data(), text.size());
+        auto* bytes = reinterpret_cast<unsigned char*>(stored.data());
+        try {
+            m_cipher->EncryptEcb(bytes, bytes, stored.size());
+        } catch (const CRijndaelError&) {
+            return {};
+        }
+        return stored;
+    }
     if (m_encrypted)
         return m_encrypter->EncryptText(text);
     return std::string(UpToZero(text));
@@ -48,19 +76,31 @@ std::string CStoredTextCodec::Encode(std::string_view text) const
 
 std::string CStoredTextCodec::Decode(std::string_view stored) const
 {
-    std::string text;
-    DecodeInto(stored, text);
-    return text;
+    return DecodeTaken(std::string(stored.substr(0, StoredTextLimit::kReadBufferBytes)));
 }
 
-void CStoredTextCodec::DecodeInto(std::string_view stored, std::string& text) const
+std::string CStoredTextCodec::DecodeTaken(std::string stored) const
 {
-    stored = stored.substr(0, StoredTextLimit::kReadBufferBytes);
-    if (m_encrypted) {
-        text = m_encrypter->DecryptText(stored);
-        return;
+    if (!m_encrypted) {
+        // Without the cipher a text is read as a zero-terminated string from a
+        // buffer of kReadBufferBytes, so its last byte is always the terminator.
+        const std::size_t end
+            = UpToZero(std::string_view(stored).substr(0, StoredTextLimit::kLongTextBytes)).size();
+        if (end < stored.size())
+            stored.resize(end);
+        return stored;
     }
-    // Without the cipher a text is read as a zero-terminated string from a buffer
-    // of kReadBufferBytes, so its last byte is always the terminator.
-    text.assign(UpToZero(stored.substr(0, StoredTextLimit::kLongTextBytes)));
+    const std::size_t length = std::min(stored.size(), StoredTextLimit::kReadBufferBytes);
+    if (!m_cipher)
+        return m_encrypter->DecryptText(std::string_view(stored).substr(0, length));
+    if (length == 0 || length % kCipherBlock != 0)
+        return {};
+    unsigned char plain[StoredTextLimit::kReadBufferBytes];
+    try {
+        m_cipher->DecryptEcb(reinterpret_cast<const unsigned char*>(stored.data()), plain, length);
+    } catch (const CRijndaelError&) {
+        return {};
+    }
+    return std::string(reinterpret_cast<const char*>(plain),
+                       strnlen(reinterpret_cast<const char*>(plain), length));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "security/Rijndael.h"
+
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,11 @@ public:
     // The setting texts are read with (the connector's reader flag).
     static CStoredTextCodec ForReading();
 
+    // The setting a load has just read: the field cipher keyed with the master
+    // password (none when it is empty). The codec keeps its own copy of the
+    // keyed cipher and decodes without going through the shared one.
+    static CStoredTextCodec ForMasterPassword(const std::string& masterPassword);
+
     CStoredTextCodec(const CDBEncrypter* encrypter, bool encrypted);
 
     bool IsEncrypted() const { return m_encrypted; }
@@ -43,10 +51,12 @@ public:
     // Stored bytes back to text, up to the first zero byte. Bytes that are not
     // whole cipher blocks read as the empty text.
     std::string Decode(std::string_view stored) const;
-    // The same into an existing string, reusing its buffer.
-    void DecodeInto(std::string_view stored, std::string& text) const;
+    // The same, taking over the buffer of the stored bytes where it can. The
+    // text comes back without spare capacity, ready to be kept.
+    std::string DecodeTaken(std::string stored) const;
 
 private:
     const CDBEncrypter* m_encrypter;
+    std::shared_ptr<const CRijndael> m_cipher; // set by ForMasterPassword
     bool m_encrypted;
 };

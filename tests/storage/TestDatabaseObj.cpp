@@ -304,6 +304,7 @@ private slots:
         QTest::newRow("no current user") << "none";
         QTest::newRow("member of a deleted group") << "deleted group";
         QTest::newRow("malformed group identifier") << "malformed";
+        QTest::newRow("lower-case group identifier") << "lower case";
     }
     void groupsOfTheUser()
     {
@@ -322,6 +323,9 @@ private slots:
                 nobody.AddGroupId("' OR '1'='1");
                 nobody.AddGroupId(m_teamId.ToString());
                 groups = 1;
+            } else if (user == "lower case") {
+                nobody.AddGroupId(QString::fromStdString(m_teamId.ToString()).toLower().toStdString());
+                groups = 1;
             }
             CDBConnector::GetInstance()->SetCurrentUser(&nobody);
         }
@@ -329,6 +333,40 @@ private slots:
         QCOMPARE(int64_t(m_database->GetTypes().GetCount()), m_safe.Count("SELECT COUNT(*) FROM TYPETABLE"));
         QCOMPARE(m_database->GetGroups().GetCount(), groups);
         QCOMPARE(m_database->GetRecords().GetCount(), groups * 3);
+        m_safe.RefreshUser();
+    }
+
+    // Groups and records come in the order of the user's groups, whatever the
+    // order of their identifiers.
+    void loadOrderFollowsTheUsersGroups_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("identifier order") << false;
+        QTest::newRow("reversed identifier order") << true;
+    }
+    void loadOrderFollowsTheUsersGroups()
+    {
+        QFETCH(bool, reversed);
+        FreshSafe(std::string());
+        std::vector<CUID> ids = { m_teamId, m_personalId, m_otherId };
+        std::sort(ids.begin(), ids.end());
+        if (reversed)
+            std::reverse(ids.begin(), ids.end());
+        CUserItem user;
+        user.SetUserId(m_safe.UserId());
+        user.SetUserName(ItemStoreFixture::kClientName);
+        for (const CUID& id : ids)
+            user.AddGroupId(id.ToString());
+        CDBConnector::GetInstance()->SetCurrentUser(&user);
+        QCOMPARE(Load(), 0);
+        std::vector<CUID> groupsInOrder;
+        for (const CRecord* record : m_database->GetRecords().Records()) {
+            if (groupsInOrder.empty() || groupsInOrder.back() != record->GetGroupUID())
+                groupsInOrder.push_back(record->GetGroupUID());
+        }
+        QCOMPARE(groupsInOrder, ids);
+        QCOMPARE(m_database->GetRecords().GetCount(), std::size_t(9));
+        QCOMPARE(m_database->GetGroups().GetCount(), std::size_t(3));
         m_safe.RefreshUser();
     }
 
