@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QThread>
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -63,6 +64,7 @@ private:
 };
 
 QPointer<ProgressWindow> current;
+std::atomic<int> lastMode { -1 };
 
 } // namespace
 
@@ -89,6 +91,7 @@ void CBasicProgressBar::Run(int mode, const std::function<void()>& work, QWidget
     window.setAutoReset(false);
     window.setWindowModality(Qt::ApplicationModal);
     window.setMinimumWidth(360);
+    lastMode = mode;
     QPointer<ProgressWindow> outer = current;
     current = &window;
     window.show();
@@ -119,6 +122,11 @@ void CBasicProgressBar::SetText(const QString& text)
                 window->setLabelText(text);
         },
         Qt::QueuedConnection);
+}
+
+int CBasicProgressBar::LastMode()
+{
+    return lastMode.load();
 }
 
 bool CBasicProgressBar::IsRunning()

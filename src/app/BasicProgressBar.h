@@ -40,6 +40,8 @@ public:
 
     // True while a window is up (for tests and for code that must not start another).
     static bool IsRunning();
+    // The mode of the last window shown in this process; -1 before the first.
+    static int LastMode();
     // The window's title and text while it is up; empty otherwise.
     static QString CurrentTitle();
     static QString CurrentText();

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -257,6 +258,10 @@ void TestDBConnectionDlg::inputsAreDisabledWhileAttempting()
     QVERIFY(!driver.Ok()->isEnabled());
     // OK again does not start a second attempt.
     dialog.accept();
+    // The server hangs up: the attempt ends with a message.
+    QTRY_VERIFY(silent.hasPendingConnections());
+    while (QTcpSocket* connection = silent.nextPendingConnection())
+        connection->abort();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsAttempting(), 30000);
     QVERIFY(!driver.Busy()->isVisible());
     QVERIFY(driver.Edit("hostEdit")->isEnabled());

@@ -75,7 +75,8 @@ void TestGetPasswordDlg::initTestCase()
 void TestGetPasswordDlg::init()
 {
     TESSARIN_REQUIRE_SERVER();
-    m_safe->Exec("UPDATE APPPREFTABLE SET LOGINATTEMPTCOUNT = 0, HINTQNO = 0, HINTQANSWER = '', HINTQUESTION = ''");
+    m_safe->Exec(
+        "UPDATE APPPREFTABLE SET LOGINATTEMPTCOUNT = 0, HINTQNO = 0, HINTQANSWER = '', HINTQUESTION = ''");
     CAppPrefMgr::GetInstance()->LoadPreferences(m_mara);
 }
 
@@ -107,7 +108,8 @@ void TestGetPasswordDlg::opensWithTheSignedInAccountAndItsTexts()
 void TestGetPasswordDlg::promptDependsOnTheNumberOfAccounts()
 {
     CGetPasswordDlg several(m_users, m_mara);
-    QCOMPARE(label(several, "promptLabel")->text(), QStringLiteral("Please enter the password for this user."));
+    QCOMPARE(label(several, "promptLabel")->text(),
+             QStringLiteral("Please enter the password for this user."));
     CUserList one;
     auto only = std::make_unique<CUserItem>();
     only->SetUserId(m_maraId);
@@ -158,7 +160,8 @@ void TestGetPasswordDlg::fifthSixthAndTenthWrongPassword()
     QVERIFY(dialog.IsLockedOut());
     QVERIFY(!button(dialog, "okButton")->isEnabled());
     QCOMPARE(label(dialog, "attemptsLabel")->text(), QStringLiteral("You have reached Attempt Limit."));
-    QCOMPARE(m_safe->QueryInt("SELECT LOGINATTEMPTCOUNT FROM APPPREFTABLE WHERE USERID = '" + m_maraId + "'"), 0);
+    QCOMPARE(m_safe->QueryInt("SELECT LOGINATTEMPTCOUNT FROM APPPREFTABLE WHERE USERID = '" + m_maraId + "'"),
+             0);
 
     // From now on the right password does not help: only Quit closes the dialog.
     password(dialog)->setText(QStringLiteral("Mara-Pass1"));
@@ -179,10 +182,12 @@ void TestGetPasswordDlg::rightPasswordCloses()
     tryPassword(dialog, QStringLiteral("Mara-Pass1"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(messages->Texts().isEmpty());
-    QCOMPARE(m_safe->QueryInt("SELECT LOGINATTEMPTCOUNT FROM APPPREFTABLE WHERE USERID = '" + m_maraId + "'"), 0);
-    QCOMPARE(m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME = 'Log on' AND ACTION = 'Log on "
-                              "succeeded' AND USERNAME = 'mara'"),
-             int64_t(1));
+    QCOMPARE(m_safe->QueryInt("SELECT LOGINATTEMPTCOUNT FROM APPPREFTABLE WHERE USERID = '" + m_maraId + "'"),
+             0);
+    QCOMPARE(
+        m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME = 'Log on' AND ACTION = 'Log on "
+                         "succeeded' AND USERNAME = 'mara'"),
+        int64_t(1));
 }
 
 void TestGetPasswordDlg::choosingAnotherAccountRereadsItsCount()
@@ -205,8 +210,11 @@ void TestGetPasswordDlg::hintButton_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("no hint") << -1 << "" << "You have not set any hint." << "No Hint Set";
-    QTest::newRow("hint without question") << 0 << "starts with M, ends with 1" << "starts with M, ends with 1"
+    QTest::newRow("no hint") << -1 << ""
+                             << "You have not set any hint."
+                             << "No Hint Set";
+    QTest::newRow("hint without question") << 0 << "starts with M, ends with 1"
+                                           << "starts with M, ends with 1"
                                            << "";
 }
 
@@ -250,9 +258,10 @@ void TestGetPasswordDlg::hintQuestionAnsweredWronglyThenRightly()
     QTest::mouseClick(button(dialog, "hintButton"), Qt::LeftButton);
     QCOMPARE(question, QStringLiteral("What's the name of your first car?"));
     QVERIFY(stayedOpenAfterWrongAnswer);
-    QCOMPARE(messages->Texts(), (QStringList { QStringLiteral("Hint Challenge Answer is incorrect."),
-                                               QStringLiteral("Hint Challenge Answer is incorrect."),
-                                               QStringLiteral("car + year of birth") }));
+    QCOMPARE(messages->Texts(),
+             (QStringList { QStringLiteral("Hint Challenge Answer is incorrect."),
+                            QStringLiteral("Hint Challenge Answer is incorrect."),
+                            QStringLiteral("car + year of birth") }));
 }
 
 QTEST_MAIN(TestGetPasswordDlg)

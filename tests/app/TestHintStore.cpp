@@ -55,8 +55,8 @@ void TestHintStore::init()
 
 std::string TestHintStore::column(const char* name)
 {
-    const auto rows = m_safe->QueryRows(std::string("SELECT HEX(") + name + ") FROM APPPREFTABLE WHERE USERID = ?",
-                                        { m_userId });
+    const auto rows = m_safe->QueryRows(
+        std::string("SELECT HEX(") + name + ") FROM APPPREFTABLE WHERE USERID = ?", { m_userId });
     return rows.empty() ? std::string() : rows[0][0];
 }
 
@@ -110,9 +110,12 @@ void TestHintStore::invalidCombinationsStoreNothing_data()
     QTest::addColumn<int>("question");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("answer without question") << 0 << "Teal" << "hint";
-    QTest::newRow("no question and no hint") << 0 << "" << "";
-    QTest::newRow("question number out of range") << 7 << "Teal" << "hint";
+    QTest::newRow("answer without question") << 0 << "Teal"
+                                             << "hint";
+    QTest::newRow("no question and no hint") << 0 << ""
+                                             << "";
+    QTest::newRow("question number out of range") << 7 << "Teal"
+                                                  << "hint";
 }
 
 void TestHintStore::invalidCombinationsStoreNothing()

@@ -64,13 +64,14 @@ void TestLoginAttempts::init()
 
 int TestLoginAttempts::storedCount(const std::string& userId)
 {
-    return int(m_safe->QueryInt("SELECT LOGINATTEMPTCOUNT FROM APPPREFTABLE WHERE USERID = '" + userId + "'"));
+    return int(
+        m_safe->QueryInt("SELECT LOGINATTEMPTCOUNT FROM APPPREFTABLE WHERE USERID = '" + userId + "'"));
 }
 
 int64_t TestLoginAttempts::logRows(const std::string& action, const std::string& user)
 {
-    return m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME = 'Log on' AND ACTION = '" + action
-                            + "' AND USERNAME = '" + user + "' AND DESCRIPTION = ''");
+    return m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME = 'Log on' AND ACTION = '"
+                            + action + "' AND USERNAME = '" + user + "' AND DESCRIPTION = ''");
 }
 
 void TestLoginAttempts::touch(const QString& path)
@@ -115,16 +116,18 @@ void TestLoginAttempts::wrongPasswordsCountWarnAndLockOut()
         QCOMPARE(result.count, attempt);
         QCOMPARE(storedCount(m_lenaId), attempt);
         QCOMPARE(CAppPrefMgr::GetInstance()->GetLoginAttemptCount(), attempt);
-        const QStringList expected = attempt == 5 ? QStringList { wrong, QStringLiteral("Only 5 attempts left...!!!") }
-                                                  : QStringList { wrong };
+        const QStringList expected = attempt == 5
+            ? QStringList { wrong, QStringLiteral("Only 5 attempts left...!!!") }
+            : QStringList { wrong };
         QCOMPARE(messages->Texts(), expected);
     }
     messages->Clear();
     const auto locked = attempts.Submit(m_lena, "", nullptr);
     QCOMPARE(locked.outcome, CLoginAttempts::Outcome::LockedOut);
-    QCOMPARE(messages->Texts(), QStringList { QStringLiteral("Since you have entered an incorrect password 10 "
-                                                             "times.\nQuit Tessarin Enterprise, and try to login "
-                                                             "again.\n") });
+    QCOMPARE(messages->Texts(),
+             QStringList { QStringLiteral("Since you have entered an incorrect password 10 "
+                                          "times.\nQuit Tessarin Enterprise, and try to login "
+                                          "again.\n") });
     QCOMPARE(messages->Requests().back().caption, QStringLiteral("User Locked"));
     QCOMPARE(storedCount(m_lenaId), 0);
     QCOMPARE(CAppPrefMgr::GetInstance()->GetLoginAttemptCount(), 0);
@@ -175,9 +178,9 @@ void TestLoginAttempts::wipeRemovesExactlyTheAccountsFilesAndTwoFolders()
     QVERIFY(!folder.isEmpty());
     const QString other = CAppPrefMgr::GetUserFolder(m_otto);
     const QString app = CAppPrefMgr::GetAppFolder();
-    for (const QString& file : { folder + "/notes.txt", folder + "/.hidden", folder + "/Files/a/b.tfa",
-                                 folder + "/Icons/1.png", folder + "/Backup/keep.vid", other + "/otto.txt",
-                                 app + "/shared.txt" })
+    for (const QString& file :
+         { folder + "/notes.txt", folder + "/.hidden", folder + "/Files/a/b.tfa", folder + "/Icons/1.png",
+           folder + "/Backup/keep.vid", other + "/otto.txt", app + "/shared.txt" })
         touch(file);
 
     CLoginAttempts::WipeLocalFolder(m_lena);
