@@ -10,7 +10,6 @@
 #include <cppconn/prepared_statement.h>
 #include <cppconn/resultset.h>
 #include <cppconn/statement.h>
-#include <cstdio>
 
 namespace {
 
@@ -32,8 +31,7 @@ std::shared_ptr<sql::Connection> connection()
 
 CLogEventPtr eventFromRow(sql::ResultSet& row)
 {
-    auto param = std::make_shared<CLogEventParam>();
-    param->SetPersistent(false);
+    auto param = std::make_shared<CLogEventParam>(CLogEventParam::ReadBack {});
     param->SetName(ReadText(row, 1));
     param->SetAction(ReadText(row, 2));
     param->SetDescription(ReadText(row, 3));
@@ -63,13 +61,26 @@ std::string CLogDate::ToDatabaseText() const
 
 CLogDate CLogDate::FromDatabaseText(std::string_view text)
 {
-    CLogDate date;
-    const std::string copy(text.substr(0, 32));
-    int consumed = 0;
-    const int fields = std::sscanf(copy.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &date.year, &date.month,
-                                   &date.day, &date.hour, &date.minute, &date.second, &consumed);
+    // "YYYY-MM-DD hh:mm:ss": fixed positions, read without a scanner because a
+    // reload reads one per row of the audit trail.
+    constexpr std::string_view shape = "0000-00-00 00:00:00";
+    if (text.size() < shape.size())
+        return CLogDate();
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '0' ? !digit : text[i] != shape[i])
+            return CLogDate();
+    }
+    const auto number = [text](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    CLogDate date { number(0, 4),  number(5, 2),  0, number(8, 2), number(11, 2),
+                    number(14, 2), number(17, 2), 0 };
     const QDate day(date.year, date.month, date.day);
-    if (fields != 6 || !day.isValid())
+    if (!day.isValid() || date.hour > 23 || date.minute > 59 || date.second > 59)
         return CLogDate();
     date.dayOfWeek = day.dayOfWeek() % 7;
     return date;
@@ -80,6 +91,11 @@ CLogDate CLogDate::FromDatabaseText(std::string_view text)
 CLogEventParam::CLogEventParam()
     : m_systemName(hostName())
     , m_date(CLogDate::Now())
+{
+}
+
+CLogEventParam::CLogEventParam(ReadBack)
+    : m_persist(false)
 {
 }
 

@@ -34,6 +34,12 @@ class CLogEventParam
 {
 public:
     CLogEventParam();
+    // An entry read back from the table: no clock or computer name is asked
+    // for, its fields come from the row.
+    struct ReadBack
+    {
+    };
+    explicit CLogEventParam(ReadBack);
 
     const std::string& GetName() const { return m_name; }
     void SetName(std::string_view name) { m_name = name; }

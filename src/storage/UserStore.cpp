@@ -1,5 +1,6 @@
 #include "storage/UserStore.h"
 
+#include "model/Cp1252.h"
 #include "model/User.h"
 #include "security/StoredForms.h"
 #include "storage/DBConnector.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mysql_connection.h>
+#include <unordered_map>
 
 namespace {
 
@@ -23,9 +25,12 @@ constexpr const char* kLoadUsersSql
       "UIT.FULL_NAME,UIT.DESCRIPTION,UIT.EMAIL,UIT.CONTACT_INFORMATION "
       "FROM USERTABLE UT LEFT OUTER JOIN MYSQL.USER_INFO UIT ON (UT.USERNAME LIKE UIT.USER)";
 
-// The user's identifier is bound rather than pasted, so one prepared statement
-// serves every user of the list.
+// The user's identifier is bound rather than pasted.
 constexpr const char* kLoadUserGroupsSql = "SELECT GROUPID FROM USERGROUPTABLE WHERE USERID = ?";
+// The whole user list takes every membership with one query, in the order the
+// per-user query gives them, instead of one query per user.
+constexpr const char* kLoadAllUserGroupsSql
+    = "SELECT USERID, GROUPID FROM USERGROUPTABLE ORDER BY USERID, GROUPID";
 
 // The account name is bound: a quote in it must neither break nor extend the query.
 constexpr const char* kIsServerAdministratorSql
@@ -90,6 +95,20 @@ std::vector<std::string> readGroups(sql::PreparedStatement& statement, const std
     return groupIds;
 }
 
+// Group identifiers by user identifier, the key without case as the server
+// compares identifiers.
+using Memberships = std::unordered_map<std::string, std::vector<std::string>>;
+
+Memberships readAllGroups(sql::Connection& db)
+{
+    std::unique_ptr<sql::Statement> statement(db.createStatement());
+    std::unique_ptr<sql::ResultSet> rows(statement->executeQuery(kLoadAllUserGroupsSql));
+    Memberships memberships;
+    while (rows->next())
+        memberships[Cp1252::ToLower(ReadText(*rows, 1))].push_back(ReadText(*rows, 2));
+    return memberships;
+}
+
 void addGroups(CUserItem& user, const std::vector<std::string>& groupIds)
 {
     for (const auto& id : groupIds)
@@ -129,11 +148,14 @@ bool LoadUsers(CUserList& users)
                 return false;
             std::unique_ptr<sql::Statement> statement(db->createStatement());
             std::unique_ptr<sql::ResultSet> rows(statement->executeQuery(kLoadUsersSql));
-            std::unique_ptr<sql::PreparedStatement> groups(db->prepareStatement(kLoadUserGroupsSql));
-            while (rows->next()) {
-                auto user = CUserItem::FromRow(readUserRow(*rows));
-                if (!user->GetUserId().empty())
-                    addGroups(*user, readGroups(*groups, user->GetUserId()));
+            std::vector<std::unique_ptr<CUserItem>> read;
+            while (rows->next())
+                read.push_back(CUserItem::FromRow(readUserRow(*rows)));
+            const Memberships memberships = readAllGroups(*db);
+            for (auto& user : read) {
+                const auto groups = memberships.find(Cp1252::ToLower(user->GetUserId()));
+                if (!user->GetUserId().empty() && groups != memberships.end())
+                    addGroups(*user, groups->second);
                 loaded.InsertSorted(std::move(user));
             }
             return true;
