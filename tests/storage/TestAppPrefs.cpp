@@ -149,8 +149,9 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/.config"));
-        TESSARIN_REQUIRE_SERVER();
-        m_fixture.Create("");
+        // The conversions and folders need no server; the rest skip without one.
+        if (TestServer::IsConfigured())
+            m_fixture.Create("");
     }
 
     void init()

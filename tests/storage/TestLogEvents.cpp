@@ -33,8 +33,9 @@ class TestLogEvents : public QObject
 private slots:
     void initTestCase()
     {
-        TESSARIN_REQUIRE_SERVER();
-        m_fixture.Create("");
+        // The date forms and entry texts need no server; the rest skip without one.
+        if (TestServer::IsConfigured())
+            m_fixture.Create("");
     }
 
     void init()
