@@ -1,6 +1,7 @@
 #include "app/DBConnectionDlg.h"
 
 #include "app/ConnectionAttempt.h"
+#include "platform/AppStyle.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Registry.h"
 #include "resources/Resources.h"
@@ -24,7 +25,8 @@ CDBConnectionDlg::CDBConnectionDlg(QWidget* parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.45);
     titleFont.setBold(true);
     m_ui->titleLabel->setFont(titleFont);
-    m_ui->subtitleLabel->setEnabled(false); // the platform's muted text colour
+    MuteText(*m_ui->subtitleLabel);
+    MuteText(*m_ui->busyLabel);
 
     // The busy row keeps its place while hidden, so the dialog does not jump.
     QSizePolicy keep = m_ui->busyPanel->sizePolicy();

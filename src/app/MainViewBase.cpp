@@ -3,6 +3,7 @@
 #include "app/TessarinDesktopApp.h"
 #include "model/Cp1252.h"
 #include "model/User.h"
+#include "platform/AppStyle.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -64,7 +65,7 @@ CPlaceholderView::CPlaceholderView(CTessarinDesktopApp& app, QWidget* parent)
     m_user->setAlignment(Qt::AlignCenter);
     m_summary = new QLabel(this);
     m_summary->setAlignment(Qt::AlignCenter);
-    m_summary->setEnabled(false); // the platform's muted text colour
+    MuteText(*m_summary);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);

@@ -7,7 +7,9 @@
 #include "security/PasswordStrength.h"
 #include "ui_SetPasswordDlg.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 CSetPasswordDlg::CSetPasswordDlg(const CUserItem* user, const CPwdPolicy& policy, QWidget* parent)
     : CSetPasswordDlg(user, policy, true, parent)
@@ -29,6 +31,7 @@ CSetPasswordDlg::CSetPasswordDlg(const CUserItem* user, const CPwdPolicy& policy
     connect(m_ui->newEdit, &QLineEdit::textChanged, this, &CSetPasswordDlg::UpdateStrength);
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &CSetPasswordDlg::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &CSetPasswordDlg::reject);
+    AlignLabelColumns();
     UpdateStrength();
     (withOldPassword ? m_ui->oldEdit : m_ui->newEdit)->setFocus();
     setMinimumWidth(440);
@@ -36,6 +39,20 @@ CSetPasswordDlg::CSetPasswordDlg(const CUserItem* user, const CPwdPolicy& policy
 }
 
 CSetPasswordDlg::~CSetPasswordDlg() = default;
+
+void CSetPasswordDlg::AlignLabelColumns()
+{
+    // The two groups' fields start at one line.
+    QLabel* labels[] = { m_ui->oldLabel,  m_ui->newLabel,      m_ui->confirmLabel, m_ui->strengthCaption,
+                         m_ui->hintLabel, m_ui->questionLabel, m_ui->answerLabel };
+    int width = 0;
+    for (const QLabel* label : labels)
+        width = std::max(width, label->sizeHint().width());
+    for (QLabel* label : labels) {
+        label->setMinimumWidth(width);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
 
 void CSetPasswordDlg::UpdateStrength()
 {

@@ -31,6 +31,7 @@ protected:
 
 private:
     void UpdateStrength();
+    void AlignLabelColumns();
 
     std::unique_ptr<Ui::CSetPasswordDlg> m_ui;
     CPasswordChange m_change;

@@ -20,6 +20,7 @@
 #include "storage/DatabaseObj.h"
 #include "storage/SmartListStore.h"
 #include "storage/UserStore.h"
+#include "workspace/TessarinDesktopView.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -172,7 +173,7 @@ bool CTessarinDesktopApp::ShowStop(Stop stop)
 bool CTessarinDesktopApp::CreateMainWindow()
 {
     m_mainFrame = std::make_unique<CMainFrame>(*this);
-    CMainViewBase* view = m_viewFactory ? m_viewFactory(*this) : new CPlaceholderView(*this);
+    CMainViewBase* view = m_viewFactory ? m_viewFactory(*this) : new CTessarinDesktopView(*this);
     if (!view) {
         m_mainFrame.reset();
         return false;
@@ -194,8 +195,13 @@ void CTessarinDesktopApp::ApplyWindowPlacement(const std::string& text)
     if (!m_mainFrame)
         return;
     std::optional<WindowPlacement> placement = WindowPlacement::Parse(text);
-    if (!placement)
+    if (!placement) {
+        // No placement stored yet: the default size in the middle of the work area.
+        QRect centred(QPoint(0, 0), m_mainFrame->size());
+        centred.moveCenter(WorkArea().center());
+        m_mainFrame->move(centred.topLeft());
         return;
+    }
     placement->Normalise();
     placement->MoveIntoWorkArea(WorkArea());
     if (IsPlacementShiftSwitch(m_arguments))

@@ -1,4 +1,5 @@
 #include "app/TessarinDesktopApp.h"
+#include "platform/AppStyle.h"
 #include "resources/Resources.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarin Enterprise"));
+    ApplyApplicationStyle(application);
     InitGuiResources();
     QApplication::setWindowIcon(ApplicationIcon());
 
