@@ -1,0 +1,312 @@
+#pragma once
+
+#include "app/MainViewBase.h"
+#include "model/Category.h"
+#include "model/RecordCompare.h"
+#include "model/UID.h"
+#include "storage/CustomIcons.h"
+#include "workspace/RecordIcons.h"
+#include "workspace/SearchFilter.h"
+
+#include <QMetaType>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CCategoryItem;
+class CMainFrame;
+class CPanelTypeModel;
+class CRecord;
+class CRecordNameModel;
+class CRecordTableModel;
+class CRecordTreeModel;
+class CTessarinDetailView;
+class CTypeItem;
+class CUserItem;
+class CWorkspaceBar;
+class QAction;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QTreeView;
+
+Q_DECLARE_METATYPE(std::vector<CRecord*>)
+
+// The workspace a signed-in user sees: the records of one group at a time,
+// filtered by type and by the search box, in one of three presentations
+//   panel: the types of the group, the smart lists and the records of the
+//          chosen type or smart list;
+//   list:  every record of the current type as a sortable table;
+//   tree:  types with their records below them;
+// beside a detail pane for the selected record. The view owns the navigation
+// state (group, type, presentation, sort key, search options), rebuilds its
+// lists from the in-memory database after every change, and carries the
+// record commands of its menus, tool buttons and context menu.
+class CTessarinDesktopView : public CMainViewBase
+{
+    Q_OBJECT
+
+public:
+    enum Presentation : int
+    {
+        Panel = 0,
+        List = 1,
+        Tree = 2,
+    };
+
+    // The commands of the menus, tool buttons and accelerators. Those whose work
+    // comes with the record editor, import and export, printing, the duplicate
+    // finder, the lock, auto-fill and the management dialogs are shown but stay
+    // disabled until then.
+    enum class Command : int
+    {
+        NewItem,
+        EditItem,
+        DeleteItem,
+        DuplicateItem,
+        CustomizeFields,
+        Attachment,
+        ShowDetails,
+        Mask,
+        SelectAll,
+        PageUp,
+        PageDown,
+        Find,
+        PanelView,
+        ListView,
+        TreeView,
+        NewType,
+        EditTypes,
+        EditGroups,
+        Print,
+        PrintPreview,
+        DeDupe,
+        ImportVid,
+        ImportCsv,
+        ImportFolder,
+        ExportVid,
+        ExportCsv,
+        ExportMail,
+        Options,
+        Lock,
+        AutoFill,
+        Reload,
+        Count,
+    };
+
+    explicit CTessarinDesktopView(CTessarinDesktopApp& app, QWidget* parent = nullptr);
+    ~CTessarinDesktopView() override;
+
+    // The session's requests.
+    void ClearRecordBuffers() override;
+    // Rebuilds selectors and the record area from the in-memory database.
+    void RefreshAll() override;
+    // Saves the navigation state.
+    void OnClosing() override;
+
+    // Navigation state.
+    CUID GetCurrentGroup() const { return m_currentGroup; }
+    CUID GetCurrentType() const { return m_currentType; }
+    Presentation GetPresentation() const { return m_presentation; }
+    CSortKey GetSortKey() const { return m_sortKey; }
+    bool IsDetailPaneShown() const { return m_showDetails; }
+    bool IsUnmasked() const { return m_unmasked; }
+    unsigned GetSearchFieldMask() const { return m_searchFieldMask; }
+    const CShowColumns& GetColumnLayout() const { return m_layout; }
+
+    // What a person does in the workspace bar.
+    void SetPresentation(Presentation presentation);
+    void ChooseGroup(const CUID& group);
+    void ChooseType(const CUID& type);
+    void SetSearchText(const QString& text);
+
+    // The selected record: in the panel the record list's current row, in the
+    // list the one selected row (none when several are), in the tree a record
+    // node; else none.
+    CRecord* GetSelectedRecord() const;
+    // The records the commands act on: in the list every selected row, from the
+    // last row upwards; elsewhere the selected record.
+    std::vector<CRecord*> GetSelectedRecords() const;
+    // Selects the record in the current presentation as a click would; false
+    // when it is not shown there.
+    bool SelectRecord(CRecord* record);
+    void ShowRecordDetails(CRecord* record);
+    void UpdateAttachmentButton(CRecord* record);
+
+    // Told by the record editor.
+    void OnRecordAdded(CRecord* record, bool select);
+    void OnRecordChanged(CRecord* record);
+    // Told by type and group management.
+    void OnTypeAdded(CTypeItem* type);
+    void OnTypeChanged(CTypeItem* type);
+    void OnTypeRemoved(CTypeItem* type);
+    void OnGroupAdded(CCategoryItem* group);
+    void OnGroupChanged(CCategoryItem* group);
+    void OnGroupRemoved(CCategoryItem* group);
+    bool IsEditorOpen() const;
+
+    // Callable from any thread: a worker waits until the view has rebuilt.
+    // Everything changed (a reload, a deletion by the duplicate finder).
+    void RequestRebuild();
+    // An import added these records.
+    void ReportImportedRecords(const std::vector<CRecord*>& records);
+    // The selected records were deleted.
+    void ReportSelectedRecordsRemoved();
+
+    // Record commands.
+    void DeleteItems();
+    void ChangeTypeOfSelected(const CUID& type);
+    void ChangeGroupOfSelected(const CUID& group);
+    void DropRecordOnType(CRecord* record, CTypeItem* type);
+    void ToggleDetailPane();
+    void ToggleMask();
+    void SelectAll();
+    void ScrollPage(int pages);
+    void FocusSearch();
+    void ReloadDatabase();
+    // A click on the list header's section (its position among the visible columns).
+    void ClickHeader(int section);
+    // The record context menu for the current selection, as a right click shows it.
+    std::unique_ptr<QMenu> CreateContextMenu();
+    QAction* GetAction(Command command) const;
+
+    // The parts, for tests and for the frame.
+    CWorkspaceBar* Bar() const { return m_bar; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QTableView* ListView() const { return m_listView; }
+    CRecordTableModel* ListModel() const { return m_listModel; }
+    QTreeView* TreeView() const { return m_treeView; }
+    CRecordTreeModel* TreeModel() const { return m_treeModel; }
+    QTreeView* PanelTypeList() const { return m_panelTypes; }
+    QTreeView* PanelSmartList() const { return m_panelSmart; }
+    QTreeView* PanelRecordList() const { return m_panelRecords; }
+    CPanelTypeModel* PanelTypeModel() const { return m_panelTypeModel; }
+    CRecordNameModel* PanelRecordModel() const { return m_panelRecordModel; }
+    QStandardItemModel* SmartListModel() const { return m_smartModel; }
+    CTessarinDetailView* DetailView() const { return m_detail; }
+    const CRecordIcons& Icons() const { return m_icons; }
+
+    // Hooks for the dialogs of later commands (type and group management).
+    void SetManagementHandler(std::function<void(int kind)> handler) { m_manage = std::move(handler); }
+
+signals:
+    void RebuildRequested();
+    void RecordsImported(const std::vector<CRecord*>& records);
+    void SelectedRecordsRemoved();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Construction.
+    void ReadNavigationState();
+    void CreateWidgets();
+    QWidget* CreateListPage();
+    QWidget* CreateTreePage();
+    QWidget* CreatePanelPage();
+    void CreateActions();
+    void CreateToolBar();
+    void ConnectSignals();
+    void InstallFrameMenus(CMainFrame& frame);
+    void ApplyUserFont();
+    void ApplyRowColour();
+    void LoadCustomIcons();
+
+    // Building the lists.
+    void FillSelectors();
+    void FillGroupSelector();
+    void FillTypeSelector();
+    std::vector<CTypeItem*> LiveTypes() const;
+    CTypeItem* CurrentTypeItem() const;
+    void RebuildPresentation(CRecord* select);
+    void RebuildList();
+    void RebuildTree(CRecord* select);
+    void RebuildPanel(CRecord* select);
+    void RebuildPanelTypeList(CRecord* select);
+    void RebuildSmartList();
+    void FillPanelRecordList(int typeRow, CRecord* select);
+    void FillPanelRecordListFromSmartList(int smartRow);
+    void RunSearch();
+    void OnRecordsImported(const std::vector<CRecord*>& records);
+    void OnSelectedRecordsRemoved();
+
+    // Columns and sorting.
+    void ApplyColumnLayout(bool reload);
+    void SaveColumnLayout();
+    void ApplyHeaderWidths();
+    void ShowSortIndicator();
+    void OnHeaderResized(int section, int oldSize, int newSize);
+
+    // Selection.
+    void OnSelectionChanged();
+    void OnRecordSelected(CRecord* record);
+    void OnPanelTypeRowChosen();
+    void OnPanelSmartRowChosen();
+    void RestoreListSelection(const std::vector<CRecord*>& records, CRecord* current);
+    int SelectedListRowCount() const;
+    void ClearSelections();
+    void UpdateCommandStates();
+
+    // Commands.
+    const CUserItem* User() const;
+    CCategoryItem* GroupOf(const CRecord& record) const;
+    bool MayDo(int bit, const CRecord& record) const;
+    bool CanEditAll(const std::vector<CRecord*>& records) const;
+    bool WriteRecord(CRecord& record);
+    template<typename Change> void ChangeSelected(Change change);
+    void FillTypeMenu(QMenu& menu, bool enabled);
+    void FillGroupMenu(QMenu& menu, bool enabled);
+    void ShowContextMenu(const QPoint& globalPos, QWidget* origin);
+    void OnRecordDroppedOnType(const CUID& localUid, CTypeItem* type);
+    void RequestEdit(CRecord* record);
+
+    // Navigation state.
+    CUID m_currentGroup = ALL_ITEMS_UID;
+    CUID m_currentType = ALL_ITEMS_UID;
+    Presentation m_presentation = List;
+    CSortKey m_sortKey;
+    bool m_showDetails = true;
+    int m_detailWidth = 250;
+    bool m_unmasked = false;
+    unsigned m_searchFieldMask = CSearchFilter::kAllFields;
+    CSearchFilter m_filter;
+    CShowColumns m_layout;
+    LocaleSettings m_locale;
+
+    CCustomIconResList m_customIcons;
+    CRecordIcons m_icons;
+    bool m_iconsLoaded = false;
+    CRecord* m_lastViewed = nullptr;
+    int m_quietSelection = 0; // selections made by the view itself, not by the user
+    bool m_applyingLayout = false;
+    bool m_menusInstalled = false;
+    std::function<void(int kind)> m_manage;
+
+    // Widgets.
+    CWorkspaceBar* m_bar = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QTableView* m_listView = nullptr;
+    CRecordTableModel* m_listModel = nullptr;
+    QTreeView* m_treeView = nullptr;
+    CRecordTreeModel* m_treeModel = nullptr;
+    QTreeView* m_panelTypes = nullptr;
+    QTreeView* m_panelSmart = nullptr;
+    QTreeView* m_panelRecords = nullptr;
+    CPanelTypeModel* m_panelTypeModel = nullptr;
+    QStandardItemModel* m_smartModel = nullptr;
+    CRecordNameModel* m_panelRecordModel = nullptr;
+    CTessarinDetailView* m_detail = nullptr;
+    QTimer* m_saveLayoutTimer = nullptr;
+    std::array<QAction*, static_cast<std::size_t>(Command::Count)> m_actions {};
+    QAction* m_maskTool = nullptr; // the tool button reads "Mask" / "Unmask"
+    QAction* m_attachmentTool = nullptr;
+};
