@@ -1,0 +1,790 @@
+#include "../app/AppTestSupport.h"
+#include "TestServer.h"
+#include "app/BasicProgressBar.h"
+#include "app/MainFrame.h"
+#include "app/TessarinDesktopApp.h"
+#include "model/Cp1252.h"
+#include "model/ItemLists.h"
+#include "platform/OneInstance.h"
+#include "storage/DatabaseObj.h"
+#include "storage/ItemWriter.h"
+#include "workspace/ColumnLayout.h"
+#include "workspace/PanelModels.h"
+#include "workspace/RecordTableModel.h"
+#include "workspace/RecordTreeModel.h"
+#include "workspace/TessarinDesktopView.h"
+#include "workspace/TessarinDetailView.h"
+#include "workspace/WorkspaceBar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeView>
+#include <map>
+
+// The main view signed in to a small safe on the test server:
+//   Alpha  (all rights)      Bank of Nowhere, Zeta Web, alpha mail, 10, 9, Notes Holder
+//   Beta   (all rights)      Beta Server, Beta Card
+//   Gamma  (own rights: add and edit, no delete)   Gamma Web, Gamma Card, Gamma Bank
+//   Delta  (own rights: add only)                  Delta Web
+//   Personal-wsuser          Personal Note (no type)
+// Each test starts from a fresh copy of it.
+
+namespace {
+
+const std::string kMaster = "Workspace master 2024";
+const std::string kUser = "wsuser";
+const std::string kPassword = "Ws-Pass-2024";
+constexpr const char* kBank = "0000000000000011";
+constexpr const char* kCard = "0000000000000010";
+constexpr const char* kWeb = "0000000000000012";
+constexpr const char* kMail = "0000000000000013";
+constexpr const char* kServer = "0000000000000014";
+constexpr const char* kMembership = "0000000000000016";
+constexpr const char* kUnfiled = "0000000000000000";
+
+struct SeedRecord
+{
+    const char* group;
+    const char* type;
+    std::vector<std::string> fields;
+    std::string note;
+};
+
+QStringList Entries(const QComboBox& selector)
+{
+    QStringList texts;
+    for (int i = 0; i < selector.count(); ++i)
+        texts << selector.itemText(i);
+    return texts;
+}
+
+QStringList Texts(const QAbstractItemModel& model, const QModelIndex& parent = {}, int column = 0)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        texts << model.index(row, column, parent).data().toString();
+    return texts;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    return QByteArray::fromStdString(bytes).toHex().toUpper().toStdString();
+}
+
+} // namespace
+
+// The client signed in as an account, its main window up with the workspace.
+class Session
+{
+public:
+    Session(const std::string& account, const std::string& password)
+        : m_app(std::make_unique<CTessarinDesktopApp>(QStringList()))
+    {
+        m_app->SetInstanceChannel(
+            std::make_unique<COneInstance>(m_folder.filePath(QStringLiteral("channel"))));
+        m_app->SetWorkArea(QRect(0, 0, 1280, 800));
+        m_app->SetSignInHandler([account, password]() -> std::optional<std::string> {
+            if (SignInShared(account, password, kMaster) != 0)
+                return std::nullopt;
+            return account;
+        });
+        m_started = m_app->InitInstance();
+    }
+
+    ~Session() { Close(); }
+
+    // Closing the window saves the navigation state, as a person closing it would.
+    void Close()
+    {
+        if (m_app && m_app->GetMainFrame())
+            m_app->GetMainFrame()->close();
+        m_app.reset();
+    }
+
+    bool Started() const { return m_started; }
+    CTessarinDesktopApp& App() { return *m_app; }
+    CTessarinDesktopView& View()
+    {
+        return *static_cast<CTessarinDesktopView*>(m_app->GetMainFrame()->GetView());
+    }
+    CDatabaseObj& Database() { return m_app->GetDatabase(); }
+
+    CRecord* Record(const std::string& name)
+    {
+        for (CRecord* record : Database().GetRecords().Records()) {
+            if (record->GetFieldText(0) == name)
+                return record;
+        }
+        return nullptr;
+    }
+
+    QStringList ListNames()
+    {
+        CRecordTableModel& model = *View().ListModel();
+        QStringList names;
+        for (CRecord* record : model.Rows())
+            names << FromCp1252(record->GetFieldText(0));
+        return names;
+    }
+
+    // Selects the rows of these records in the list, as clicks with Ctrl would.
+    void SelectRows(const std::vector<std::string>& names)
+    {
+        QItemSelectionModel* selection = View().ListView()->selectionModel();
+        selection->clearSelection();
+        for (const std::string& name : names) {
+            const int row = View().ListModel()->RowOf(Record(name));
+            QVERIFY2(row >= 0, name.c_str());
+            selection->select(View().ListModel()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection->setCurrentIndex(View().ListModel()->index(row, 0), QItemSelectionModel::NoUpdate);
+        }
+    }
+
+    int ListSection(int column) { return View().ListModel()->SectionOf(column); }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<CTessarinDesktopApp> m_app;
+    bool m_started = false;
+};
+
+class TestTessarinDesktopView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_settings;
+    std::unique_ptr<TestSafe> m_safe;
+    std::string m_userId;
+    std::map<std::string, std::string> m_groupIds;
+    std::map<std::string, std::string> m_recordIds;
+
+    void Seed()
+    {
+        m_safe->Recreate({ kMaster, {} });
+        m_groupIds.clear();
+        m_recordIds.clear();
+        m_groupIds["Alpha"] = m_safe->AddGroup("Alpha");
+        m_groupIds["Beta"] = m_safe->AddGroup("Beta");
+        m_groupIds["Gamma"] = m_safe->AddGroup("Gamma", 3, true);
+        m_groupIds["Delta"] = m_safe->AddGroup("Delta", 1, true);
+        m_userId
+            = m_safe->AddAccount(kUser, kPassword, { 7, 7, 7, 63 }, { "Alpha", "Beta", "Gamma", "Delta" });
+        m_groupIds["Personal"] = m_userId;
+
+        const std::vector<SeedRecord> records {
+            { "Alpha", kBank, { "Bank of Nowhere", "12345678", "Nowhere Bank", "4321" }, "" },
+            { "Alpha",
+              kWeb,
+              { "Zeta Web", "zed", "s3cret!", "https://zeta.example", "zed@zeta.example" },
+              "" },
+            { "Alpha", kMail, { "alpha mail", "alpha@example.com", "pw" }, "" },
+            { "Alpha", kWeb, { "10", "ten" }, "" },
+            { "Alpha", kWeb, { "9", "nine" }, "" },
+            { "Alpha", kWeb, { "Notes Holder", "holder" }, "the quick brownfox jumps" },
+            { "Beta", kServer, { "Beta Server", "beta.example", "root", "pw" }, "" },
+            { "Beta", kCard, { "Beta Card", "4111" }, "" },
+            { "Gamma", kWeb, { "Gamma Web", "gw" }, "" },
+            { "Gamma", kCard, { "Gamma Card", "4222" }, "" },
+            { "Gamma", kBank, { "Gamma Bank", "777" }, "" },
+            { "Delta", kWeb, { "Delta Web", "dw" }, "" },
+            { "Personal", kUnfiled, { "Personal Note" }, "" },
+        };
+        // Written by the client's own writer, as the account, under the master password.
+        QCOMPARE(SignInShared(kUser, kPassword, kMaster), 0);
+        CDatabaseObj database;
+        QCOMPARE(database.LoadDatabase(), 0);
+        for (const SeedRecord& seed : records) {
+            CRecord record;
+            record.SetUID(GenerateUID());
+            record.SetType(database.GetTypes().FindType(CUID::FromString(seed.type)));
+            record.SetGroupUID(CUID::FromString(m_groupIds.at(seed.group)));
+            for (std::size_t i = 0; i < seed.fields.size(); ++i)
+                record.SetFieldText(static_cast<int>(i), seed.fields[i]);
+            record.SetFieldText(9, "March 14, 2024");
+            record.SetNote(seed.note);
+            QVERIFY(database.GetItemWriter().AddRecord(record));
+            m_recordIds[seed.fields[0]] = record.GetUID().ToString();
+        }
+    }
+
+    void SetPref(const std::string& column, const std::string& value)
+    {
+        m_safe->Exec("UPDATE APPPREFTABLE SET " + column + " = " + value + " WHERE USERID = '" + m_userId
+                     + "'");
+    }
+
+    int64_t Count(const std::string& sql) { return m_safe->QueryInt(sql); }
+
+    std::string TypeOnServer(const std::string& name)
+    {
+        return m_safe
+            ->QueryRows("SELECT TYPEUID FROM RECORDTABLE WHERE RECORDID = ?", { m_recordIds.at(name) })
+            .at(0)
+            .at(0);
+    }
+
+    void DeleteOnServer(const std::string& name)
+    {
+        m_safe->Exec("DELETE FROM RECORDTABLE WHERE RECORDID = '" + m_recordIds.at(name) + "'");
+    }
+
+    CUID GroupUid(const std::string& name) { return CUID::FromString(m_groupIds.at(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        TESSARIN_REQUIRE_SERVER();
+        UsePrivateSettings(m_settings);
+        m_safe = std::make_unique<TestSafe>(TestSafeOptions { kMaster, {} });
+    }
+
+    void init() { Seed(); }
+
+    void selectorsAndCounts()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        CTessarinDesktopView& view = session.View();
+        // No group saved yet: the first group in name order is current.
+        QCOMPARE(view.GetCurrentGroup(), GroupUid("Alpha"));
+        QCOMPARE(Entries(*view.Bar()->GroupSelector()),
+                 QStringList({ "Alpha (6)", "Beta (2)", "Delta (1)", "Gamma (3)", "Personal-wsuser (1)",
+                               "Edit Groups..." }));
+        QCOMPARE(view.Bar()->GroupSelector()->currentIndex(), 0);
+        QCOMPARE(Entries(*view.Bar()->TypeSelector()),
+                 QStringList({ "All Types (13)", "Bank Account (2)", "Credit Card (2)", "E-mail Account (1)",
+                               "Identity Document (0)", "Membership (0)", "Server Login (1)",
+                               "Software License (0)", "Unfiled (1)", "Web Login (6)", "Wireless Network (0)",
+                               "Edit Types..." }));
+        QCOMPARE(view.Bar()->TypeSelector()->currentIndex(), 0);
+        QCOMPARE(view.GetPresentation(), CTessarinDesktopView::List);
+        QCOMPARE(session.ListNames().size(), 6);
+
+        // Sorted by the stored key: field 1 ascending, 9 before 10.
+        view.ChooseType(CUID::FromString(kWeb));
+        QCOMPARE(session.ListNames(), QStringList({ "9", "10", "Notes Holder", "Zeta Web" }));
+        // Choosing "Edit Types..." keeps the type chosen before.
+        emit view.Bar()->TypeSelector()->activated(view.Bar()->TypeSelector()->count() - 1);
+        QCOMPARE(view.Bar()->TypeSelector()->currentText(), QString("Web Login (6)"));
+        QCOMPARE(view.GetCurrentType(), CUID::FromString(kWeb));
+
+        // The choices are what the next start begins with.
+        view.ChooseGroup(GroupUid("Gamma"));
+        QCOMPARE(session.ListNames(), QStringList({ "Gamma Web" }));
+        session.Close();
+        QCOMPARE(m_safe
+                     ->QueryRows("SELECT CURRENTTYPE, CURRENTCATEGORY FROM APPPREFTABLE WHERE USERID = ?",
+                                 { m_userId })
+                     .at(0),
+                 std::vector<std::string>({ kWeb, m_groupIds["Gamma"] }));
+    }
+
+    void noGroupShowsTheCue()
+    {
+        const std::string lonerId = m_safe->AddAccount("wsloner", kPassword, { 7, 7, 7, 63 }, {});
+        m_safe->Exec("DELETE FROM GROUPTABLE WHERE UID = '" + lonerId + "'"); // not even a personal group
+        Session session("wsloner", kPassword);
+        QVERIFY(session.Started());
+        CTessarinDesktopView& view = session.View();
+        QCOMPARE(Entries(*view.Bar()->GroupSelector()), QStringList({ "Edit Groups..." }));
+        QCOMPARE(view.Bar()->GroupSelector()->currentIndex(), -1);
+        QCOMPARE(view.Bar()->GroupSelector()->placeholderText(), QString("No Group"));
+        QCOMPARE(view.GetCurrentGroup(), ALL_ITEMS_UID);
+        view.SetPresentation(CTessarinDesktopView::List);
+        QCOMPARE(view.ListModel()->rowCount(), 0);
+        QCOMPARE(view.Bar()->TypeSelector()->itemText(0), QString("All Types (0)"));
+    }
+
+    void savedGroup_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("still there") << "Beta"
+                                     << "Beta";
+        QTest::newRow("deleted by someone else: the first group") << "gone"
+                                                                  << "Alpha";
+    }
+
+    void savedGroup()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, current);
+        const std::string savedId = saved == "gone" ? "0123456789ABCDEF" : m_groupIds[saved.toStdString()];
+        SetPref("CURRENTCATEGORY", "'" + savedId + "'");
+        SetPref("CURRENTTYPE", "'0123456789ABCDEF'"); // a type that is gone: all types
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        QCOMPARE(session.View().GetCurrentGroup(), GroupUid(current.toStdString()));
+        QCOMPARE(session.View().GetCurrentType(), ALL_ITEMS_UID);
+    }
+
+    void eachPresentationShowsTheGroup()
+    {
+        SetPref("LASTVIEW", "2");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        QCOMPARE(view.GetPresentation(), CTessarinDesktopView::Tree);
+        QVERIFY(!view.Bar()->PresentationButton(CTessarinDesktopView::Tree)->isEnabled());
+        CRecordTreeModel& tree = *view.TreeModel();
+        QCOMPARE(Texts(tree), QStringList({ "Bank Account (1)", "E-mail Account (1)", "Web Login (4)" }));
+        QCOMPARE(Texts(tree, tree.index(2, 0)), QStringList({ "10", "9", "Notes Holder", "Zeta Web" }));
+
+        view.SetPresentation(CTessarinDesktopView::Panel);
+        QCOMPARE(Count("SELECT LASTVIEW FROM APPPREFTABLE WHERE USERID = '" + m_userId + "'"), 0);
+        QCOMPARE(Texts(*view.PanelTypeModel()),
+                 QStringList({ "Bank Account (1)", "E-mail Account (1)", "Web Login (4)" }));
+        QCOMPARE(Texts(*view.SmartListModel()),
+                 QStringList({ "Recently Modified(0)", "Recently Viewed(0)", "Most Viewed(0)" }));
+        QCOMPARE(Texts(*view.PanelRecordModel()), QStringList({ "Bank of Nowhere" }));
+        view.PanelTypeList()->setCurrentIndex(view.PanelTypeModel()->index(2));
+        QCOMPARE(Texts(*view.PanelRecordModel()), QStringList({ "10", "9", "Notes Holder", "Zeta Web" }));
+        // A type without records in the group is not in the panel, while the
+        // type selector lists it with its count over every group.
+        view.ChooseGroup(GroupUid("Beta"));
+        QCOMPARE(Texts(*view.PanelTypeModel()), QStringList({ "Credit Card (1)", "Server Login (1)" }));
+
+        view.SetPresentation(CTessarinDesktopView::List);
+        QCOMPARE(session.ListNames().size(), 2);
+        QCOMPARE(view.ListModel()
+                     ->data(view.ListModel()->index(0, session.ListSection(RecordColumn::Group)))
+                     .toString(),
+                 QString("Beta"));
+        QVERIFY(!view.GetAction(CTessarinDesktopView::Command::ListView)->isEnabled());
+        QVERIFY(view.GetAction(CTessarinDesktopView::Command::SelectAll)->isEnabled());
+    }
+
+    void searchLooksInTheNoteWithFieldMaskOne()
+    {
+        SetPref("LASTVIEW", "1");
+        SetPref("SEARCHCOLUMN", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        QCOMPARE(view.GetSearchFieldMask(), 1u);
+        view.SetSearchText("BROWNFOX");
+        QCOMPARE(session.ListNames(), QStringList({ "Notes Holder" }));
+        view.SetSearchText("zed"); // field 2 only: not searched
+        QCOMPARE(session.ListNames(), QStringList());
+        view.SetSearchText("zeta");
+        QCOMPARE(session.ListNames(), QStringList({ "Zeta Web" }));
+        view.SetSearchText(QString::fromUtf8("\u2603")); // no stored text can hold it
+        QCOMPARE(session.ListNames(), QStringList());
+
+        view.SetPresentation(CTessarinDesktopView::Tree);
+        QCOMPARE(view.Bar()->SearchBox()->text(), QString()); // switching clears the search
+        view.SetSearchText("brownfox");
+        QCOMPARE(Texts(*view.TreeModel()), QStringList({ "Web Login (1)" }));
+        view.SetPresentation(CTessarinDesktopView::Panel);
+        view.SetSearchText("brownfox");
+        QCOMPARE(Texts(*view.PanelTypeModel()), QStringList({ "Web Login (1)" }));
+        QCOMPARE(Texts(*view.PanelRecordModel()), QStringList({ "Notes Holder" }));
+    }
+
+    void twoSelectedRowsAreNoSelectedRecord()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        session.SelectRows({ "Zeta Web" });
+        QCOMPARE(view.GetSelectedRecord(), session.Record("Zeta Web"));
+        QCOMPARE(view.DetailView()->GetRecord(), session.Record("Zeta Web"));
+        session.SelectRows({ "Zeta Web", "9" });
+        QVERIFY(!view.GetSelectedRecord());
+        QVERIFY(!view.DetailView()->GetRecord());
+        QVERIFY(!view.GetAction(CTessarinDesktopView::Command::AutoFill)->isEnabled());
+        QVERIFY(view.GetAction(CTessarinDesktopView::Command::DeleteItem)->isEnabled());
+        QCOMPARE(view.GetSelectedRecords().size(), std::size_t(2));
+    }
+
+    void selectingARecordCountsAView()
+    {
+        SetPref("LASTVIEW", "0");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        CRecord* bank = session.Record("Bank of Nowhere");
+        QVERIFY(view.SelectRecord(bank));
+        QCOMPARE(view.GetSelectedRecord(), bank);
+        QCOMPARE(view.DetailView()->GetRecord(), bank);
+        QCOMPARE(Count("SELECT VIEWCOUNT FROM RECORDTABLE WHERE RECORDID = '" + m_recordIds["Bank of Nowhere"]
+                       + "'"),
+                 1);
+        QCOMPARE(bank->GetViewCount(), 1);
+        QCOMPARE(Texts(*view.SmartListModel()).at(1), QString("Recently Viewed(1)"));
+        view.PanelSmartList()->setCurrentIndex(view.SmartListModel()->index(1, 0));
+        QCOMPARE(Texts(*view.PanelRecordModel()), QStringList({ "Bank of Nowhere" }));
+    }
+
+    void maskAndDetailPane()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        session.SelectRows({ "Bank of Nowhere" });
+        const int pin = session.ListSection(RecordColumn::FirstField + 3);
+        const int row = view.ListModel()->RowOf(session.Record("Bank of Nowhere"));
+        QCOMPARE(view.ListModel()->index(row, pin).data().toString(), QString("****"));
+        QCOMPARE(view.DetailView()->Fields().at(3).value, QString("****"));
+        QCOMPARE(view.GetAction(CTessarinDesktopView::Command::Mask)->text(), QString("Un&mask\tCtrl+M"));
+        view.ToggleMask();
+        QCOMPARE(view.ListModel()->index(row, pin).data().toString(), QString("4321"));
+        QCOMPARE(view.DetailView()->Fields().at(3).value, QString("4321"));
+        QCOMPARE(view.GetAction(CTessarinDesktopView::Command::Mask)->text(), QString("&Mask\tCtrl+M"));
+
+        QCOMPARE(view.GetAction(CTessarinDesktopView::Command::ShowDetails)->text(), QString("Hide Details"));
+        view.ToggleDetailPane();
+        QVERIFY(!view.IsDetailPaneShown());
+        QVERIFY(view.DetailView()->isHidden());
+        QCOMPARE(view.GetAction(CTessarinDesktopView::Command::ShowDetails)->text(), QString("Show Details"));
+        session.Close();
+        QCOMPARE(Count("SELECT SHOWDETAILPANE FROM APPPREFTABLE WHERE USERID = '" + m_userId + "'"), 0);
+    }
+
+    void deleteRefusedAnywhereDeletesNothing()
+    {
+        SetPref("LASTVIEW", "1");
+        SetPref("CURRENTCATEGORY", "'" + m_groupIds["Gamma"] + "'");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        ScopedMessages messages;
+        session.SelectRows({ "Gamma Web", "Gamma Card", "Gamma Bank" });
+        view.DeleteItems();
+        QCOMPARE(messages->Texts(),
+                 QStringList({ "You don't have privilege to delete selected record(s)." }));
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = '" + m_groupIds["Gamma"] + "'"), 3);
+        QCOMPARE(session.ListNames().size(), 3);
+
+        messages->Clear();
+        view.SetPresentation(CTessarinDesktopView::Tree);
+        QVERIFY(view.SelectRecord(session.Record("Gamma Card")));
+        view.DeleteItems();
+        QCOMPARE(messages->Texts(), QStringList({ "You don't have privilege to delete record." }));
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = '" + m_groupIds["Gamma"] + "'"), 3);
+    }
+
+    void deleteSelectedRecords()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        ScopedMessages messages;
+        messages->QueueAnswer(MessageAnswer::No);
+        session.SelectRows({ "10", "9" });
+        view.DeleteItems();
+        QCOMPARE(messages->Texts(),
+                 QStringList({ "Are you really sure you want to delete the selected item(s)?" }));
+        QCOMPARE(messages->Requests().back().buttons, MessageButtons::YesNo);
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = '" + m_groupIds["Alpha"] + "'"), 6);
+
+        messages->Clear();
+        CRecord* ten = session.Record("10");
+        view.DeleteItems(); // answered Yes
+        QCOMPARE(messages->Texts().size(), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = '" + m_groupIds["Alpha"] + "'"), 4);
+        QVERIFY(ten->IsRemoved());
+        QCOMPARE(session.ListNames().size(), 4);
+        QVERIFY(!session.ListNames().contains("10"));
+        QCOMPARE(view.Bar()->GroupSelector()->itemText(0), QString("Alpha (4)"));
+        QCOMPARE(view.Bar()->TypeSelector()->itemText(0), QString("All Types (11)"));
+        QVERIFY(!view.GetSelectedRecord());
+        QCOMPARE(Count("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME = 'Delete record'"), 2);
+    }
+
+    void deleteStopsAtTheFirstFailedWrite()
+    {
+        SetPref("LASTVIEW", "1");
+        SetPref("SORTINFO", "65539");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        ScopedMessages messages;
+        // Deleted from the last selected row upwards: alpha mail goes first, then
+        // 10 fails (someone else deleted it meanwhile), and 9 is not tried.
+        session.SelectRows({ "9", "10", "alpha mail" });
+        DeleteOnServer("10");
+        view.DeleteItems();
+        QCOMPARE(messages->Texts(),
+                 QStringList({ "Are you really sure you want to delete the selected item(s)?",
+                               "Operation failed. Please reload the database first." }));
+        QCOMPARE(
+            Count("SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID = '" + m_recordIds["alpha mail"] + "'"),
+            0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID = '" + m_recordIds["9"] + "'"), 1);
+        QVERIFY(session.Record("alpha mail")->IsRemoved());
+        QVERIFY(!session.Record("10")->IsRemoved());
+        QVERIFY(!session.Record("9")->IsRemoved());
+        // What was deleted is gone from the list; the rest stays until a reload.
+        QCOMPARE(session.ListNames(),
+                 QStringList({ "9", "10", "Bank of Nowhere", "Notes Holder", "Zeta Web" }));
+    }
+
+    void typeChangeWhereOneWriteFails()
+    {
+        SetPref("LASTVIEW", "1");
+        SetPref("SORTINFO", "65539");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        QCOMPARE(session.ListNames(),
+                 QStringList({ "9", "10", "alpha mail", "Bank of Nowhere", "Notes Holder", "Zeta Web" }));
+        session.SelectRows({ "9", "10", "alpha mail", "Bank of Nowhere", "Notes Holder" });
+        DeleteOnServer("alpha mail"); // the third write fails
+        ScopedMessages messages;
+        view.ChangeTypeOfSelected(CUID::FromString(kMembership));
+        QCOMPARE(messages->Texts(), QStringList({ "Operation failed. Please reload the database first." }));
+        for (const char* name : { "9", "10", "Bank of Nowhere", "Notes Holder" }) {
+            QCOMPARE(session.Record(name)->GetTypeUID(), CUID::FromString(kMembership));
+            QCOMPARE(TypeOnServer(name), std::string(kMembership));
+        }
+        CRecord* mail = session.Record("alpha mail");
+        QCOMPARE(mail->GetTypeUID(), CUID::FromString(kMail));
+        QCOMPARE(mail->GetIcon(), uint16_t(6));
+        QVERIFY(!mail->IsChanged());
+        QCOMPARE(session.Record("Bank of Nowhere")->GetMasks(), uint16_t(1 << 2)); // the new type's masks
+        QVERIFY(Entries(*view.Bar()->TypeSelector()).contains("Membership (4)"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME LIKE 'Edit record%'"), 1);
+    }
+
+    void groupChangeMovesTheRecord()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        session.SelectRows({ "Zeta Web" });
+        view.ChangeGroupOfSelected(GroupUid("Beta"));
+        QCOMPARE(m_safe
+                     ->QueryRows("SELECT GROUPUID FROM RECORDTABLE WHERE RECORDID = ?",
+                                 { m_recordIds["Zeta Web"] })
+                     .at(0)
+                     .at(0),
+                 m_groupIds["Beta"]);
+        QVERIFY(!session.ListNames().contains("Zeta Web"));
+        QCOMPARE(view.Bar()->GroupSelector()->itemText(1), QString("Beta (3)"));
+    }
+
+    void headerSortingTwiceReverses()
+    {
+        SetPref("LASTVIEW", "1");
+        SetPref("SORTINFO", "0");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        const int field1 = session.ListSection(RecordColumn::FirstField);
+        const QStringList ascending {
+            "9", "10", "alpha mail", "Bank of Nowhere", "Notes Holder", "Zeta Web"
+        };
+        view.ClickHeader(field1);
+        QCOMPARE(view.GetSortKey().GetValue(), 0x10003u);
+        QCOMPARE(session.ListNames(), ascending);
+        QCOMPARE(view.ListView()->horizontalHeader()->sortIndicatorSection(), field1);
+        view.ClickHeader(field1);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(session.ListNames(), descending);
+        QCOMPARE(view.ListView()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        view.ClickHeader(field1);
+        QCOMPARE(session.ListNames(), ascending);
+        // Another column always starts ascending; the selection stays with its record.
+        session.SelectRows({ "Bank of Nowhere" });
+        view.ClickHeader(session.ListSection(RecordColumn::Type));
+        QCOMPARE(view.GetSortKey().GetValue(), 0x10001u);
+        QCOMPARE(session.ListNames().first(), QString("Bank of Nowhere"));
+        QCOMPARE(view.GetSelectedRecord(), session.Record("Bank of Nowhere"));
+        session.Close();
+        QCOMPARE(Count("SELECT SORTINFO FROM APPPREFTABLE WHERE USERID = '" + m_userId + "'"), 0x10001);
+    }
+
+    void columnLayout()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        QHeaderView* header = view.ListView()->horizontalHeader();
+        const auto titles = [&] {
+            QStringList texts;
+            for (int section = 0; section < header->count(); ++section)
+                texts << view.ListModel()->headerData(section, Qt::Horizontal).toString();
+            return texts;
+        };
+        QCOMPARE(titles(),
+                 QStringList({ "", "Type", "Group", "Field 1", "Field 2", "Field 3", "Field 4", "Field 5",
+                               "Field 6", "Field 7", "Field 8", "Field 9", "Date Mod", "", "" }));
+        QCOMPARE(header->sectionSize(0), 27);
+        QCOMPARE(header->sectionSize(14), 30);
+
+        view.ChooseType(CUID::FromString(kWeb));
+        QCOMPARE(titles().mid(3, 6),
+                 QStringList({ "Site Name", "User Name", "Password", "Web Address", "E-mail", "Field 6" }));
+        header->resizeSection(1, 5);
+        QCOMPARE(view.GetColumnLayout().At(1).width, uint16_t(24));
+        header->resizeSection(3, 200);
+        view.ChooseType(ALL_ITEMS_UID); // the type keeps its layout
+        const CTypeItem* web = session.Database().GetTypes().FindType(CUID::FromString(kWeb));
+        QCOMPARE(web->GetColumns().At(3).width, uint16_t(200));
+
+        // The layout for all types is the user's own and is stored.
+        header->resizeSection(2, 180);
+        session.Close();
+        QCOMPARE(Count("SELECT COLUMN2 FROM COLUMNINFOTABLE WHERE USERID = '" + m_userId
+                       + "' AND TYPEID = '000000000000FFFF'"),
+                 65536 + 180);
+    }
+
+    void contextMenu()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        const auto entry = [](QMenu& menu, const QString& text) -> QAction* {
+            for (QAction* action : menu.actions()) {
+                if (action->text() == text || (action->menu() && action->menu()->title() == text))
+                    return action;
+            }
+            return nullptr;
+        };
+        auto none = view.CreateContextMenu();
+        QVERIFY(!entry(*none, "Delete")->isEnabled());
+        QVERIFY(!entry(*none, "Type")->isEnabled());
+        QVERIFY(!entry(*none, "&Edit Item...")->isEnabled());
+
+        session.SelectRows({ "Zeta Web" });
+        auto one = view.CreateContextMenu();
+        QVERIFY(entry(*one, "Delete")->isEnabled());
+        QMenu* types = entry(*one, "Type")->menu();
+        QCOMPARE(types->actions().size(), 10);
+        QVERIFY(entry(*types, "Web Login")->isChecked());
+        QCOMPARE(entry(*one, "Group")->menu()->actions().size(), 5);
+        QCOMPARE(entry(*one, "Add Attachment") != nullptr, true);
+
+        session.SelectRows({ "Zeta Web", "9" });
+        auto two = view.CreateContextMenu();
+        QVERIFY(entry(*two, "Delete")->isEnabled());
+        QVERIFY(!entry(*two, "&Print")->isEnabled());
+        entry(*entry(*two, "Type")->menu(), "Membership")->trigger();
+        QCOMPARE(TypeOnServer("9"), std::string(kMembership));
+        QCOMPARE(TypeOnServer("Zeta Web"), std::string(kMembership));
+
+        // Without the right to edit a record, nothing can be moved.
+        view.ChooseGroup(GroupUid("Delta"));
+        session.SelectRows({ "Delta Web" });
+        auto refused = view.CreateContextMenu();
+        QVERIFY(!entry(*refused, "Type")->isEnabled());
+        QVERIFY(entry(*refused, "Type")->menu()->actions().isEmpty());
+    }
+
+    void dragOntoAType()
+    {
+        SetPref("LASTVIEW", "0");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        CRecord* zeta = session.Record("Zeta Web");
+        CTypeItem* bank = session.Database().GetTypes().FindType(CUID::FromString(kBank));
+        // As the panel's lists do it: the record row's drag data dropped on a type row.
+        QVERIFY(view.SelectRecord(zeta));
+        const QModelIndex source = view.PanelRecordModel()->index(view.PanelRecordModel()->RowOf(zeta));
+        std::unique_ptr<QMimeData> data(view.PanelRecordModel()->mimeData({ source }));
+        const QModelIndex target
+            = view.PanelTypeModel()->index(view.PanelTypeModel()->RowOfType(bank->GetUID()));
+        QVERIFY(view.PanelTypeModel()->canDropMimeData(data.get(), Qt::MoveAction, -1, -1, target));
+        view.PanelTypeModel()->dropMimeData(data.get(), Qt::MoveAction, -1, -1, target);
+        QTRY_COMPARE(TypeOnServer("Zeta Web"), std::string(kBank));
+        QCOMPARE(zeta->GetIcon(), bank->GetIcon());
+        QCOMPARE(Texts(*view.PanelTypeModel()),
+                 QStringList({ "Bank Account (2)", "E-mail Account (1)", "Web Login (3)" }));
+        QCOMPARE(view.GetSelectedRecord(), zeta);
+
+        ScopedMessages messages;
+        view.ChooseGroup(GroupUid("Delta"));
+        view.DropRecordOnType(session.Record("Delta Web"), bank);
+        QCOMPARE(messages->Texts(), QStringList({ "You don't have privilege to edit record." }));
+        QCOMPARE(TypeOnServer("Delta Web"), std::string(kWeb));
+    }
+
+    void rebuildAfterAnotherClientsChangeAndReload()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        session.SelectRows({ "Bank of Nowhere" });
+        // Another client renames one record and deletes another.
+        m_safe->Exec("UPDATE RECORDTABLE SET FIELD1 = x'" + Hex(m_safe->Encode("Renamed Web"))
+                     + "' WHERE RECORDID = '" + m_recordIds["Zeta Web"] + "'");
+        DeleteOnServer("9");
+        QVERIFY(session.ListNames().contains("Zeta Web"));
+        view.ReloadDatabase();
+        QVERIFY(session.ListNames().contains("Renamed Web"));
+        QVERIFY(!session.ListNames().contains("9"));
+        QCOMPARE(view.Bar()->GroupSelector()->itemText(0), QString("Alpha (5)"));
+        QVERIFY(!view.DetailView()->GetRecord());
+    }
+
+    void aWorkerWaitsForTheRebuild()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        // As the duplicate finder's deletion job does: records removed, then the
+        // view told from the worker, which goes on only once the view has rebuilt.
+        session.Database().GetRecords().MarkRecordRemoved(session.Record("Zeta Web"));
+        int rowsSeenByWorker = -1;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            view.RequestRebuild();
+            rowsSeenByWorker = view.ListModel()->rowCount();
+        }));
+        QEventLoop loop;
+        connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        worker->wait();
+        QCOMPARE(rowsSeenByWorker, 5);
+        QCOMPARE(view.Bar()->GroupSelector()->itemText(0), QString("Alpha (5)"));
+    }
+
+    void notifications()
+    {
+        SetPref("LASTVIEW", "1");
+        SetPref("SORTINFO", "65539");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        // A record written by the editor.
+        auto record = std::make_unique<CRecord>();
+        record->SetUID(GenerateUID());
+        record->SetType(session.Database().GetTypes().FindType(CUID::FromString(kWeb)));
+        record->SetGroupUID(GroupUid("Alpha"));
+        record->SetFieldText(0, "Middle Entry");
+        QVERIFY(session.Database().GetItemWriter().AddRecord(*record));
+        CRecord* added = session.Database().GetRecords().AddRecord(std::move(record));
+        view.OnRecordAdded(added, true);
+        QCOMPARE(session.ListNames().indexOf("Middle Entry"), 4);
+        QCOMPARE(view.GetSelectedRecord(), added);
+        QCOMPARE(view.Bar()->GroupSelector()->itemText(0), QString("Alpha (7)"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME = 'Add record'"), 1);
+
+        added->SetFieldText(1, "changed");
+        view.OnRecordChanged(added);
+        QCOMPARE(view.DetailView()->Fields().at(1).value, QString("changed"));
+
+        // The current type or group removed by the management dialogs.
+        view.ChooseType(CUID::FromString(kWeb));
+        CTypeItem* web = session.Database().GetTypes().FindType(CUID::FromString(kWeb));
+        session.Database().GetTypes().MarkRemoved(web);
+        view.OnTypeRemoved(web);
+        QCOMPARE(view.GetCurrentType(), ALL_ITEMS_UID);
+        QCOMPARE(view.Bar()->TypeSelector()->currentIndex(), 0);
+        CCategoryItem* alpha = session.Database().GetGroups().FindGroup(GroupUid("Alpha"));
+        session.Database().GetGroups().MarkRemoved(alpha);
+        view.OnGroupRemoved(alpha);
+        QCOMPARE(view.GetCurrentGroup(), GroupUid("Beta"));
+        QCOMPARE(session.ListNames().size(), 2);
+    }
+};
+
+QTEST_MAIN(TestTessarinDesktopView)
+#include "TestTessarinDesktopView.moc"

@@ -1,0 +1,134 @@
+#include "WorkspaceTestData.h"
+#include "workspace/RecordCounts.h"
+#include "workspace/WorkspaceBar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+// The group and type selectors: entries, counts, the current entry, "No Group"
+// and the management entries that keep the previous choice.
+class TestWorkspaceBar : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QStringList Entries(const QComboBox& selector)
+    {
+        QStringList texts;
+        for (int i = 0; i < selector.count(); ++i)
+            texts << selector.itemText(i);
+        return texts;
+    }
+
+    struct Safe : MemorySafe
+    {
+        CTypeItem* web;
+        CTypeItem* bank;
+        CCategoryItem* alpha;
+        CCategoryItem* beta;
+
+        Safe()
+        {
+            web = AddType(0x12, "Web Login");
+            bank = AddType(0x11, "bank account");
+            AddType(0x13, "Empty Type");
+            beta = AddGroup(0x101, "beta");
+            alpha = AddGroup(0x100, "Alpha");
+            AddRecord(web, alpha, { "a" });
+            AddRecord(web, beta, { "b" });
+            AddRecord(bank, alpha, { "c" });
+            AddRecord(nullptr, alpha, { "no type" });
+            AddRecord(web, alpha, { "gone" })->SetRemoved(true);
+        }
+    };
+
+private slots:
+    void groupSelector()
+    {
+        Safe safe;
+        CWorkspaceBar bar;
+        const CRecordCounts counts = CRecordCounts::Of(safe.records);
+        QCOMPARE(bar.FillGroupSelector(safe.groups, counts, safe.beta->GetUID()), safe.beta->GetUID());
+        QCOMPARE(Entries(*bar.GroupSelector()), QStringList({ "Alpha (3)", "beta (1)", "Edit Groups..." }));
+        QCOMPARE(bar.GroupSelector()->currentIndex(), 1);
+
+        // A group that is gone: the first group becomes current.
+        QCOMPARE(bar.FillGroupSelector(safe.groups, counts, MemorySafe::Uid(0x999)), safe.alpha->GetUID());
+        QCOMPARE(bar.GroupSelector()->currentIndex(), 0);
+        safe.alpha->SetRemoved(true);
+        QCOMPARE(bar.FillGroupSelector(safe.groups, counts, safe.alpha->GetUID()), safe.beta->GetUID());
+        QCOMPARE(Entries(*bar.GroupSelector()), QStringList({ "beta (1)", "Edit Groups..." }));
+    }
+
+    void noGroupShowsTheCue()
+    {
+        MemorySafe empty;
+        CWorkspaceBar bar;
+        QCOMPARE(
+            bar.FillGroupSelector(empty.groups, CRecordCounts::Of(empty.records), MemorySafe::Uid(0x100)),
+            ALL_ITEMS_UID);
+        QCOMPARE(Entries(*bar.GroupSelector()), QStringList({ "Edit Groups..." }));
+        QCOMPARE(bar.GroupSelector()->currentIndex(), -1);
+        QCOMPARE(bar.GroupSelector()->placeholderText(), QString("No Group"));
+    }
+
+    void typeSelector()
+    {
+        Safe safe;
+        CWorkspaceBar bar;
+        const CRecordCounts counts = CRecordCounts::Of(safe.records);
+        bar.FillTypeSelector(safe.types, counts, safe.web->GetUID());
+        // "All Types" counts every live record, also one whose type is missing;
+        // a type counts its records in every group.
+        QCOMPARE(Entries(*bar.TypeSelector()),
+                 QStringList({ "All Types (4)", "bank account (1)", "Empty Type (0)", "Web Login (2)",
+                               "Edit Types..." }));
+        QCOMPARE(bar.TypeSelector()->currentIndex(), 3);
+        bar.FillTypeSelector(safe.types, counts, MemorySafe::Uid(0x999));
+        QCOMPARE(bar.TypeSelector()->currentIndex(), 0);
+        QCOMPARE(CWorkspaceBar::EntryUid(*bar.TypeSelector(), 0), ALL_ITEMS_UID);
+        QCOMPARE(CWorkspaceBar::EntryUid(*bar.TypeSelector(), 4), EDIT_ENTRY_UID);
+    }
+
+    void editEntriesKeepThePreviousChoice()
+    {
+        Safe safe;
+        CWorkspaceBar bar;
+        const CRecordCounts counts = CRecordCounts::Of(safe.records);
+        bar.FillTypeSelector(safe.types, counts, safe.web->GetUID());
+        bar.FillGroupSelector(safe.groups, counts, safe.beta->GetUID());
+        QSignalSpy editTypes(&bar, &CWorkspaceBar::EditTypesChosen);
+        QSignalSpy types(&bar, &CWorkspaceBar::TypeChosen);
+        QSignalSpy editGroups(&bar, &CWorkspaceBar::EditGroupsChosen);
+
+        emit bar.TypeSelector()->activated(4);
+        QCOMPARE(editTypes.count(), 1);
+        QCOMPARE(types.count(), 0);
+        QCOMPARE(bar.TypeSelector()->currentIndex(), 3);
+
+        bar.TypeSelector()->setCurrentIndex(1);
+        emit bar.TypeSelector()->activated(1);
+        QCOMPARE(types.count(), 1);
+        QCOMPARE(types.first().first().value<CUID>(), safe.bank->GetUID());
+
+        bar.GroupSelector()->setCurrentIndex(2);
+        emit bar.GroupSelector()->activated(2);
+        QCOMPARE(editGroups.count(), 1);
+        QCOMPARE(bar.GroupSelector()->currentIndex(), 1);
+    }
+
+    void currentPresentationButtonIsDisabled()
+    {
+        CWorkspaceBar bar;
+        bar.SetPresentation(2);
+        QVERIFY(bar.PresentationButton(0)->isEnabled());
+        QVERIFY(bar.PresentationButton(1)->isEnabled());
+        QVERIFY(!bar.PresentationButton(2)->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestWorkspaceBar)
+#include "TestWorkspaceBar.moc"
