@@ -4,11 +4,11 @@
 #include "BuiltinItems.h"
 #include "FieldCodec.h"
 #include "SafeSchema.h"
+#include "model/Cp1252.h"
 #include "model/UID.h"
 #include "storage/UserStore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cppconn/prepared_statement.h>
 #include <cppconn/resultset.h>
 #include <cstdlib>
@@ -253,11 +253,7 @@ void RequireDistinctName(CAdminConnection& db, const std::string& name)
     const auto clashes = db.QueryRows(
         "SELECT USERNAME FROM USERTABLE WHERE USERNAME LIKE ? OR ? LIKE USERNAME", { name, name });
     for (const auto& row : clashes) {
-        if (row[0].size() == name.size()
-            && std::equal(row[0].begin(), row[0].end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a))
-                       == std::tolower(static_cast<unsigned char>(b));
-               }))
+        if (Cp1252::EqualsNoCase(row[0], name))
             throw CAdminError("the safe already has an account named '" + row[0] + "'");
     }
     if (!clashes.empty())
