@@ -52,7 +52,14 @@ std::vector<int> VisibleColumns(const CShowColumns& layout)
 
 CShowColumns UserLayoutForDisplay(const CShowColumns& stored)
 {
-    return stored == CShowColumns() ? CShowColumns::TypeDefault() : stored;
+    if (stored != CShowColumns())
+        return stored;
+    CShowColumns layout = CShowColumns::TypeDefault();
+    layout.SetWidth(FirstField, 170); // the record's name
+    for (int column = FirstField + 1; column <= LastPlainField; ++column)
+        layout.SetWidth(column, 120);
+    layout.SetWidth(DateMod, 140);
+    return layout;
 }
 
 } // namespace RecordColumn

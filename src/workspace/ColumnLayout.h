@@ -40,8 +40,8 @@ QString Title(int column, const CTypeItem* currentType);
 std::vector<int> VisibleColumns(const CShowColumns& layout);
 
 // The layout shown for all types. A user who never stored one has every column
-// 50 pixels wide, too narrow for names and dates: such a list starts from the
-// layout a new type gets instead, until the user sizes a column.
+// 50 pixels wide, too narrow for names and dates: such a list starts with
+// widths that fit them instead, until the user sizes a column.
 CShowColumns UserLayoutForDisplay(const CShowColumns& stored);
 
 } // namespace RecordColumn

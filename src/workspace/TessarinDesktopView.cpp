@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -68,6 +69,19 @@ int entryIndexOf(const CShowColumns& layout, int column)
     return column;
 }
 
+// Rows with some air around icon and text, as the list presentation has.
+class RoomyDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return { size.width(), std::max(size.height() + 8, 26) };
+    }
+};
+
 QTreeView* makeListTree(QWidget* parent, const char* name)
 {
     auto* view = new QTreeView(parent);
@@ -83,6 +97,7 @@ QTreeView* makeListTree(QWidget* parent, const char* name)
     view->header()->setSectionsClickable(false);
     view->header()->setHighlightSections(false);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setItemDelegate(new RoomyDelegate(view));
     return view;
 }
 
@@ -184,13 +199,18 @@ void CTessarinDesktopView::CreateWidgets()
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
 
+    auto* records = new QWidget(this);
+    auto* recordsLayout = new QVBoxLayout(records);
+    recordsLayout->setContentsMargins(8, 8, 8, 8);
+    recordsLayout->addWidget(m_splitter);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_bar);
     layout->addWidget(rule);
-    layout->addWidget(m_splitter, 1);
+    layout->addWidget(records, 1);
 
     m_saveLayoutTimer = new QTimer(this);
     m_saveLayoutTimer->setSingleShot(true);
@@ -247,6 +267,7 @@ QWidget* CTessarinDesktopView::CreateTreePage()
     m_treeView->setIconSize(QSize(18, 18));
     m_treeView->setExpandsOnDoubleClick(true);
     m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_treeView->setItemDelegate(new RoomyDelegate(m_treeView));
     return m_treeView;
 }
 
@@ -279,16 +300,16 @@ QWidget* CTessarinDesktopView::CreatePanelPage()
     m_panelRecords->setDragEnabled(true);
     m_panelRecords->setDragDropMode(QAbstractItemView::DragOnly);
 
-    auto* left = new QSplitter(Qt::Vertical, this);
-    left->setChildrenCollapsible(false);
-    left->addWidget(m_panelTypes);
-    left->addWidget(m_panelSmart);
-    left->setStretchFactor(0, 1);
-    left->setStretchFactor(1, 0);
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(6);
+    leftLayout->addWidget(m_panelTypes, 1);
+    leftLayout->addWidget(m_panelSmart);
+    // Just high enough for its three rows.
     const int smartHeight = m_panelSmart->header()->sizeHint().height()
-        + kSmartRows * std::max(24, m_panelSmart->sizeHintForRow(0)) + 8;
-    m_panelSmart->setMinimumHeight(smartHeight);
-    m_panelSmart->setMaximumHeight(smartHeight + 40);
+        + kSmartRows * m_panelSmart->sizeHintForRow(0) + 2 * m_panelSmart->frameWidth() + 2;
+    m_panelSmart->setFixedHeight(smartHeight);
 
     auto* panel = new QSplitter(Qt::Horizontal, this);
     panel->setObjectName(QStringLiteral("panelSplitter"));

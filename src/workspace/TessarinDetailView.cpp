@@ -2,6 +2,7 @@
 
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
+#include "platform/AppStyle.h"
 #include "workspace/RecordIcons.h"
 
 #include <QDesktopServices>
@@ -175,9 +176,7 @@ QLabel* CTessarinDetailView::MakeCaption(const QString& text)
     QFont small = caption->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     caption->setFont(small);
-    QPalette muted = caption->palette();
-    muted.setColor(QPalette::WindowText, muted.color(QPalette::Disabled, QPalette::WindowText));
-    caption->setPalette(muted);
+    MuteText(*caption);
     caption->installEventFilter(this);
     return caption;
 }
@@ -269,7 +268,7 @@ void CTessarinDetailView::ShowRecord(CRecord* record, bool unmasked)
     if (m_icons)
         m_icon->setPixmap(m_icons->Icon(record->GetIcon()).pixmap(32, 32));
     m_title->setText(FromCp1252(record->GetFieldText(0, !unmasked)));
-    m_subtitle->setText(QStringLiteral("%1  \u00b7  %2").arg(m_typeText, m_groupText));
+    m_subtitle->setText(QStringLiteral("Type: %1\nGroup: %2").arg(m_typeText, m_groupText));
 
     for (int i = 0; i < kFieldCount; ++i) {
         if (!isListed(*record, type, i))

@@ -1,10 +1,12 @@
 #include "../app/AppTestSupport.h"
+#include "SafeSeeder.h"
 #include "TestServer.h"
 #include "app/BasicProgressBar.h"
 #include "app/MainFrame.h"
 #include "app/TessarinDesktopApp.h"
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
+#include "platform/AppStyle.h"
 #include "platform/OneInstance.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
@@ -783,6 +785,43 @@ private slots:
         view.OnGroupRemoved(alpha);
         QCOMPARE(view.GetCurrentGroup(), GroupUid("Beta"));
         QCOMPARE(session.ListNames().size(), 2);
+    }
+
+    // Not a check: with TESSARIN_SCREENSHOT_DIR set, the main window on the demo
+    // safe is saved in every presentation, for people to look at (run it under
+    // xvfb-run with QT_QPA_PLATFORM=xcb to see the desktop's fonts).
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("set TESSARIN_SCREENSHOT_DIR to save screenshots of the demo safe");
+        ApplyApplicationStyle(*qApp);
+        m_safe->Recreate({ kMaster, {} });
+        SafeSeeder::SeedDemo(m_safe->Admin(), {});
+        Session session("alice", CDemoOptions().alicePassword);
+        QVERIFY(session.Started());
+        CMainFrame& frame = *session.App().GetMainFrame();
+        frame.resize(1180, 720);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        CTessarinDesktopView& view = session.View();
+        const std::pair<CTessarinDesktopView::Presentation, const char*> shots[] = {
+            { CTessarinDesktopView::Panel, "panel" },
+            { CTessarinDesktopView::List, "list" },
+            { CTessarinDesktopView::Tree, "tree" },
+        };
+        for (const auto& [presentation, name] : shots) {
+            view.SetPresentation(presentation);
+            if (presentation == CTessarinDesktopView::Tree)
+                view.TreeView()->setCurrentIndex(
+                    view.TreeModel()->index(0, 0, view.TreeModel()->index(0, 0)));
+            else if (presentation == CTessarinDesktopView::List)
+                view.ListView()->selectRow(1);
+            else
+                view.PanelRecordList()->setCurrentIndex(view.PanelRecordModel()->index(0));
+            QTest::qWait(200);
+            QVERIFY(frame.grab().save(folder + QStringLiteral("/%1.png").arg(QLatin1String(name))));
+        }
     }
 };
 
