@@ -21,9 +21,13 @@
 #include "workspace/WorkspaceBar.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
@@ -34,6 +38,9 @@
 namespace {
 
 using Command = CTessarinDesktopView::Command;
+
+// Dropped files of these kinds go to the import, which tells them apart by content.
+const char* const kImportSuffixes[] = { "csv", "txt", "vid" };
 
 QString refusal(Refusal which)
 {
@@ -512,6 +519,50 @@ void CTessarinDesktopView::FocusSearch()
 void CTessarinDesktopView::ReloadDatabase()
 {
     m_app.ReloadDatabase();
+}
+
+void CTessarinDesktopView::DropFiles(const QStringList& paths)
+{
+    const CUserItem* user = User();
+    if (!user || !user->CanDo(Permission::KindData, Permission::Import, nullptr)) {
+        ShowMessage(this, refusal(Refusal::ImportRecord));
+        return;
+    }
+    for (const QString& path : paths) {
+        const QString suffix = QFileInfo(path).suffix();
+        const bool known
+            = std::any_of(std::begin(kImportSuffixes), std::end(kImportSuffixes), [&](const char* known) {
+                  return suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0;
+              });
+        if (known)
+            ImportFile(path); // the import finds the format from the content
+        else
+            ShowMessage(
+                this,
+                LoadString(StringId::UnknownFileType).replace(QStringLiteral("%s"), ApplicationTitle()));
+    }
+}
+
+void CTessarinDesktopView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void CTessarinDesktopView::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the import shows its own windows.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { DropFiles(paths); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

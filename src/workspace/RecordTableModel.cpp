@@ -57,11 +57,17 @@ void CRecordTableModel::SetLayout(const CShowColumns& layout, const CTypeItem* c
 void CRecordTableModel::SetRecords(std::vector<CRecord*> records, CSortKey key)
 {
     beginResetModel();
-    m_sorted = std::move(records);
+    m_loaded = std::move(records);
+    m_loadedIndex.clear();
+    m_loadedIndex.reserve(m_loaded.size());
+    for (std::size_t i = 0; i < m_loaded.size(); ++i)
+        m_loadedIndex.emplace(m_loaded[i], static_cast<uint32_t>(i));
     m_sortKey = key;
     RefreshNames();
+    m_sorted = m_loaded;
     const RecordCompareContext context(m_types, m_groups, m_locale);
     SortRecords(m_sorted, m_sortKey, context);
+    IndexSortedRows();
     Refilter();
     endResetModel();
 }
@@ -70,10 +76,20 @@ void CRecordTableModel::Sort(CSortKey key)
 {
     beginResetModel();
     m_sortKey = key;
+    // Always from list order, so equal rows keep one order whatever was sorted before.
+    m_sorted = m_loaded;
     const RecordCompareContext context(m_types, m_groups, m_locale);
     SortRecords(m_sorted, m_sortKey, context);
+    IndexSortedRows();
     Refilter();
     endResetModel();
+}
+
+void CRecordTableModel::IndexSortedRows()
+{
+    m_sortedIndex.resize(m_sorted.size());
+    for (std::size_t i = 0; i < m_sorted.size(); ++i)
+        m_sortedIndex[i] = m_loadedIndex.at(m_sorted[i]);
 }
 
 void CRecordTableModel::SetSearch(const CSearchFilter& filter)
@@ -87,22 +103,32 @@ void CRecordTableModel::SetSearch(const CSearchFilter& filter)
 void CRecordTableModel::DropRemoved()
 {
     const auto removed = [](const CRecord* record) { return record->IsRemoved(); };
-    if (std::none_of(m_sorted.begin(), m_sorted.end(), removed))
+    if (std::none_of(m_loaded.begin(), m_loaded.end(), removed))
         return;
     beginResetModel();
+    std::erase_if(m_loaded, removed);
     std::erase_if(m_sorted, removed);
     std::erase_if(m_rows, removed);
+    m_loadedIndex.clear();
+    for (std::size_t i = 0; i < m_loaded.size(); ++i)
+        m_loadedIndex.emplace(m_loaded[i], static_cast<uint32_t>(i));
+    IndexSortedRows();
     endResetModel();
 }
 
 void CRecordTableModel::Insert(CRecord* record)
 {
-    if (!record || std::find(m_sorted.begin(), m_sorted.end(), record) != m_sorted.end())
+    if (!record || m_loadedIndex.count(record))
         return;
+    const auto index = static_cast<uint32_t>(m_loaded.size());
+    m_loaded.push_back(record);
+    m_loadedIndex.emplace(record, index);
     const RecordCompareContext context(m_types, m_groups, m_locale);
     const auto before
         = [&](const CRecord* a, const CRecord* b) { return CompareRecords(*a, *b, m_sortKey, context) < 0; };
-    m_sorted.insert(std::upper_bound(m_sorted.begin(), m_sorted.end(), record, before), record);
+    const auto place = std::upper_bound(m_sorted.begin(), m_sorted.end(), record, before);
+    m_sortedIndex.insert(m_sortedIndex.begin() + (place - m_sorted.begin()), index);
+    m_sorted.insert(place, record);
     if (!m_filter.Accepts(*record))
         return;
     const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), record, before);
@@ -115,7 +141,10 @@ void CRecordTableModel::Insert(CRecord* record)
 void CRecordTableModel::Clear()
 {
     beginResetModel();
+    m_loaded.clear();
+    m_loadedIndex.clear();
     m_sorted.clear();
+    m_sortedIndex.clear();
     m_rows.clear();
     m_typeNames.clear();
     m_groupNames.clear();
@@ -256,9 +285,12 @@ void CRecordTableModel::Refilter()
         m_rows = m_sorted;
         return;
     }
+    std::vector<char> passes(m_loaded.size());
+    for (std::size_t i = 0; i < m_loaded.size(); ++i)
+        passes[i] = m_filter.Accepts(*m_loaded[i]) ? 1 : 0;
     m_rows.clear();
-    for (CRecord* record : m_sorted) {
-        if (m_filter.Accepts(*record))
-            m_rows.push_back(record);
+    for (std::size_t i = 0; i < m_sorted.size(); ++i) {
+        if (passes[m_sortedIndex[i]])
+            m_rows.push_back(m_sorted[i]);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +23,9 @@ class CTypesList;
 // so 100,000 records cost one pointer each; cells are made when they are drawn.
 //
 // The model keeps the sorted rows of the current type and group and filters them
-// for the search, so a keystroke never sorts again and the order stays put.
+// for the search, so a keystroke never sorts again and the order stays put. The
+// search reads the records in the order they were loaded, which is the order
+// they lie in memory: a scan in sorted order would jump all over the heap.
 class CRecordTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -71,6 +74,7 @@ private:
     QVariant DisplayText(const CRecord& record, int column) const;
     QVariant Decoration(const CRecord& record, int column) const;
     void Refilter();
+    void IndexSortedRows();
 
     const CTypesList* m_types = nullptr;
     const CCategoryList* m_groups = nullptr;
@@ -78,8 +82,11 @@ private:
     LocaleSettings m_locale;
     std::vector<int> m_columns;
     std::vector<QString> m_titles;
-    std::vector<CRecord*> m_sorted; // current type and group, sorted
-    std::vector<CRecord*> m_rows; // what passes the search, same order
+    std::vector<CRecord*> m_loaded; // current type and group, in list order
+    std::unordered_map<const CRecord*, uint32_t> m_loadedIndex; // position in m_loaded
+    std::vector<CRecord*> m_sorted; // the same, sorted
+    std::vector<uint32_t> m_sortedIndex; // position in m_loaded of each sorted row
+    std::vector<CRecord*> m_rows; // what passes the search, in sorted order
     CSearchFilter m_filter;
     CSortKey m_sortKey;
     bool m_unmasked = false;

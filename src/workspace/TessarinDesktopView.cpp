@@ -115,6 +115,7 @@ CTessarinDesktopView::CTessarinDesktopView(CTessarinDesktopApp& app, QWidget* pa
 {
     qRegisterMetaType<std::vector<CRecord*>>();
     setObjectName(QStringLiteral("desktopView"));
+    setAcceptDrops(true);
     ReadNavigationState();
     CreateActions();
     CreateWidgets();
@@ -460,11 +461,6 @@ bool CTessarinDesktopView::event(QEvent* event)
     return CMainViewBase::event(event);
 }
 
-bool CTessarinDesktopView::eventFilter(QObject* watched, QEvent* event)
-{
-    return CMainViewBase::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------------------
 // The session's requests
 
@@ -485,13 +481,14 @@ void CTessarinDesktopView::ClearRecordBuffers()
 
 void CTessarinDesktopView::RefreshAll()
 {
-    const CTypeItem* type = CurrentTypeItem();
-    if (m_currentType != ALL_ITEMS_UID && !type) {
+    CTypeItem* type = CurrentTypeItem();
+    const CTypeItem* stored = m_app.GetDatabase().GetTypes().FindType(m_currentType);
+    if (m_currentType != ALL_ITEMS_UID && (!stored || stored->IsRemoved())) {
         m_currentType = ALL_ITEMS_UID;
         ApplyColumnLayout(true);
     } else if (type) {
         // A reload makes new type items: they take the layout the user has.
-        const_cast<CTypeItem*>(type)->SetColumns(m_layout);
+        type->SetColumns(m_layout);
         ApplyColumnLayout(false);
     }
     if (!m_iconsLoaded)
@@ -665,22 +662,29 @@ CTypeItem* CTessarinDesktopView::CurrentTypeItem() const
 
 void CTessarinDesktopView::FillSelectors()
 {
-    FillGroupSelector();
-    FillTypeSelector();
+    const CRecordCounts counts = CRecordCounts::Of(m_app.GetDatabase().GetRecords());
+    FillGroupSelector(counts);
+    FillTypeSelector(counts);
+}
+
+void CTessarinDesktopView::FillGroupSelector(const CRecordCounts& counts)
+{
+    m_currentGroup = m_bar->FillGroupSelector(m_app.GetDatabase().GetGroups(), counts, m_currentGroup);
 }
 
 void CTessarinDesktopView::FillGroupSelector()
 {
-    const CDatabaseObj& database = m_app.GetDatabase();
-    const CRecordCounts counts = CRecordCounts::Of(database.GetRecords());
-    m_currentGroup = m_bar->FillGroupSelector(database.GetGroups(), counts, m_currentGroup);
+    FillGroupSelector(CRecordCounts::Of(m_app.GetDatabase().GetRecords()));
+}
+
+void CTessarinDesktopView::FillTypeSelector(const CRecordCounts& counts)
+{
+    m_bar->FillTypeSelector(m_app.GetDatabase().GetTypes(), counts, m_currentType);
 }
 
 void CTessarinDesktopView::FillTypeSelector()
 {
-    const CDatabaseObj& database = m_app.GetDatabase();
-    const CRecordCounts counts = CRecordCounts::Of(database.GetRecords());
-    m_bar->FillTypeSelector(database.GetTypes(), counts, m_currentType);
+    FillTypeSelector(CRecordCounts::Of(m_app.GetDatabase().GetRecords()));
 }
 
 void CTessarinDesktopView::RebuildPresentation(CRecord* select)

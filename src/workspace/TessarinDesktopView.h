@@ -19,6 +19,7 @@ class CCategoryItem;
 class CMainFrame;
 class CPanelTypeModel;
 class CRecord;
+class CRecordCounts;
 class CRecordNameModel;
 class CRecordTableModel;
 class CRecordTreeModel;
@@ -170,6 +171,8 @@ public:
     void ScrollPage(int pages);
     void FocusSearch();
     void ReloadDatabase();
+    // Files dropped onto the window: vID and CSV files are imported, others refused.
+    void DropFiles(const QStringList& paths);
     // A click on the list header's section (its position among the visible columns).
     void ClickHeader(int section);
     // The record context menu for the current selection, as a right click shows it.
@@ -202,7 +205,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Construction.
@@ -221,7 +225,9 @@ private:
 
     // Building the lists.
     void FillSelectors();
+    void FillGroupSelector(const CRecordCounts& counts);
     void FillGroupSelector();
+    void FillTypeSelector(const CRecordCounts& counts);
     void FillTypeSelector();
     std::vector<CTypeItem*> LiveTypes() const;
     CTypeItem* CurrentTypeItem() const;

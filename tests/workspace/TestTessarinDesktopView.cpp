@@ -787,6 +787,53 @@ private slots:
         QCOMPARE(session.ListNames().size(), 2);
     }
 
+    void importedRecordsFromAWorker()
+    {
+        SetPref("LASTVIEW", "1");
+        SetPref("SORTINFO", "0");
+        SetPref("CURRENTTYPE", std::string("'") + kWeb + "'");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        QCOMPARE(session.ListNames().size(), 4);
+        // An import added a record of another type on its worker.
+        auto record = std::make_unique<CRecord>();
+        record->SetUID(GenerateUID());
+        record->SetType(session.Database().GetTypes().FindType(CUID::FromString(kServer)));
+        record->SetGroupUID(GroupUid("Alpha"));
+        record->SetFieldText(0, "Imported Server");
+        CRecord* imported = session.Database().GetRecords().AddRecord(std::move(record));
+        std::unique_ptr<QThread> worker(QThread::create([&] { view.ReportImportedRecords({ imported }); }));
+        QEventLoop loop;
+        connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        worker->wait();
+        QCOMPARE(view.GetCurrentType(), ALL_ITEMS_UID);
+        QCOMPARE(view.GetSortKey().GetValue(), 0x10003u);
+        QCOMPARE(session.ListNames(),
+                 QStringList({ "9", "10", "alpha mail", "Bank of Nowhere", "Imported Server", "Notes Holder",
+                               "Zeta Web" }));
+        QCOMPARE(view.Bar()->GroupSelector()->itemText(0), QString("Alpha (7)"));
+    }
+
+    void droppedFiles()
+    {
+        {
+            Session session(kUser, kPassword);
+            ScopedMessages messages;
+            session.View().DropFiles({ "/nowhere/DATA.VID", "/nowhere/report.pdf", "/nowhere/list.Csv" });
+            QCOMPARE(messages->Texts(),
+                     QStringList({ ApplicationTitle() + " doesn't recognize that file type." }));
+        }
+        CPermissionChange noImport;
+        noImport.data = 1 << 3; // export only
+        m_safe->Safe().SetPermissions(kUser, noImport);
+        Session session(kUser, kPassword);
+        ScopedMessages messages;
+        session.View().DropFiles({ "/nowhere/DATA.VID", "/nowhere/report.pdf" });
+        QCOMPARE(messages->Texts(), QStringList({ "You don't have privilege to import record." }));
+    }
+
     // Not a check: with TESSARIN_SCREENSHOT_DIR set, the main window on the demo
     // safe is saved in every presentation, for people to look at (run it under
     // xvfb-run with QT_QPA_PLATFORM=xcb to see the desktop's fonts).

@@ -1,0 +1,188 @@
+// The main view on a large safe, signed in headless through the client's own
+// start-up:
+//
+//   show     from the sign-in being accepted to the main window showing the
+//            records in the list (load, preferences, selectors, the list built,
+//            sorted and drawn)
+//   search   one keystroke in the search box: the list filtered and drawn again
+//   sort     one click on a column header: the list sorted and drawn again
+//
+// The safe is provisioned by bench/bench_mainview.sh (a private server, 100,000
+// seeded records in one group, so the list holds all of them). Run alone it needs
+//   TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, TESSARIN_BENCH_PASSWORD,
+//   TESSARIN_BENCH_MASTER (the safe's master password)
+
+#include "app/ConnectionAttempt.h"
+#include "app/MainFrame.h"
+#include "app/TessarinDesktopApp.h"
+#include "model/ItemLists.h"
+#include "platform/OneInstance.h"
+#include "platform/Registry.h"
+#include "resources/Resources.h"
+#include "storage/DatabaseObj.h"
+#include "workspace/ColumnLayout.h"
+#include "workspace/RecordTableModel.h"
+#include "workspace/TessarinDesktopView.h"
+#include "workspace/WorkspaceBar.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Env(const char* name, const char* fallback = "")
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// What a person waits for: the event handled and the list drawn again.
+void Settle(CTessarinDesktopView& view)
+{
+    QCoreApplication::processEvents();
+    view.ListView()->viewport()->repaint();
+}
+
+double TypeKey(CTessarinDesktopView& view, QChar key)
+{
+    QLineEdit* box = view.Bar()->SearchBox();
+    const Clock::time_point start = Clock::now();
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+    QCoreApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(key));
+    QCoreApplication::sendEvent(box, &release);
+    Settle(view);
+    return Milliseconds(Clock::now() - start);
+}
+
+double ClickHeader(CTessarinDesktopView& view, int column)
+{
+    QHeaderView* header = view.ListView()->horizontalHeader();
+    const int section = view.ListModel()->SectionOf(column);
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    const Clock::time_point start = Clock::now();
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(header->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(header->viewport(), &release);
+    Settle(view);
+    return Milliseconds(Clock::now() - start);
+}
+
+void Report(const char* what, double ms, double aimMs, const char* note)
+{
+    std::printf("%-8s %9.1f ms   aim %6.0f ms   ratio %5.2f   %s\n", what, ms, aimMs, ms / aimMs, note);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    InitGuiResources();
+    QTemporaryDir scratch;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
+
+    ConnectionFields fields;
+    fields.host = Env("TESSARIN_BENCH_HOST", "127.0.0.1");
+    fields.port = static_cast<uint16_t>(std::atoi(Env("TESSARIN_BENCH_PORT", "0").c_str()));
+    fields.userName = Env("TESSARIN_BENCH_USER");
+    fields.password = Env("TESSARIN_BENCH_PASSWORD");
+    fields.masterPassword = Env("TESSARIN_BENCH_MASTER");
+    if (fields.port == 0 || fields.userName.empty()) {
+        std::fprintf(stderr,
+                     "bench_mainview: set TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, "
+                     "TESSARIN_BENCH_PASSWORD and TESSARIN_BENCH_MASTER (bench/bench_mainview.sh does)\n");
+        return 2;
+    }
+
+    CTessarinDesktopApp app({});
+    app.SetInstanceChannel(std::make_unique<COneInstance>(scratch.filePath(QStringLiteral("channel"))));
+    app.SetWorkArea(QRect(0, 0, 1280, 800));
+    Clock::time_point signedIn;
+    app.SetSignInHandler([&]() -> std::optional<std::string> {
+        CRegistry settings;
+        if (const int result = CConnectionAttempt::Run(fields, settings, true); result != 0) {
+            std::fprintf(stderr, "bench_mainview: sign-in failed with %d\n", result);
+            return std::nullopt;
+        }
+        signedIn = Clock::now();
+        return fields.userName;
+    });
+    if (!app.InitInstance()) {
+        std::fprintf(stderr, "bench_mainview: the client did not start\n");
+        return 1;
+    }
+    auto& view = static_cast<CTessarinDesktopView&>(*app.GetMainFrame()->GetView());
+    app.GetMainFrame()->resize(1180, 720);
+    Settle(view);
+    const double show = Milliseconds(Clock::now() - signedIn);
+    if (view.GetPresentation() != CTessarinDesktopView::List) {
+        std::fprintf(stderr, "bench_mainview: the user's saved presentation is not the list\n");
+        return 1;
+    }
+    const int rows = view.ListModel()->rowCount();
+    const std::size_t records = app.GetDatabase().GetRecords().GetCount();
+
+    // Typing a word letter by letter, and clearing it again, several times:
+    // the first letter keeps most rows, the later ones fewer.
+    std::vector<double> firstKeys;
+    std::vector<double> laterKeys;
+    int rowsAfterFirst = 0;
+    for (int round = 0; round < 5; ++round) {
+        firstKeys.push_back(TypeKey(view, QLatin1Char('e')));
+        rowsAfterFirst = view.ListModel()->rowCount();
+        laterKeys.push_back(TypeKey(view, QLatin1Char('r')));
+        laterKeys.push_back(TypeKey(view, QLatin1Char('v')));
+        view.Bar()->SearchBox()->clear();
+        Settle(view);
+    }
+
+    std::vector<double> sorts;
+    for (int column : { RecordColumn::FirstField, RecordColumn::FirstField, RecordColumn::Type,
+                        RecordColumn::DateMod, RecordColumn::FirstField + 1, RecordColumn::Group })
+        sorts.push_back(ClickHeader(view, column));
+
+    std::printf("bench_mainview: %zu records loaded, %d rows in the list (offscreen)\n", records, rows);
+    Report("show", show, 3000, "sign-in accepted -> main window drawn with the records");
+    Report("search", Median(firstKeys), 50,
+           qPrintable(QStringLiteral("first keystroke, median of 5 (%1 rows match; worst %2 ms)")
+                          .arg(rowsAfterFirst)
+                          .arg(*std::max_element(firstKeys.begin(), firstKeys.end()), 0, 'f', 1)));
+    Report("search+", Median(laterKeys), 50, "further keystrokes, median of 10");
+    Report("sort", Median(sorts), 400,
+           qPrintable(QStringLiteral("header click, median of 6 columns (worst %1 ms)")
+                          .arg(*std::max_element(sorts.begin(), sorts.end()), 0, 'f', 1)));
+    app.GetMainFrame()->close();
+    return 0;
+}
