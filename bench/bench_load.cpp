@@ -140,9 +140,10 @@ double RunFloor(const std::string& statements, Timings& cpu)
     return took;
 }
 
-double RunLoad(std::size_t& records, Timings& cpu)
+double RunLoad(bool decodeThread, std::size_t& records, Timings& cpu)
 {
     auto database = std::make_unique<CDatabaseObj>();
+    database->SetDecodeThread(decodeThread);
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     const int result = database->LoadDatabase();
@@ -237,19 +238,27 @@ int main(int argc, char** argv)
     const std::string statements = FloorStatements(CDatabaseObj::VisibleGroupIds());
     const long rssBefore = PeakRssKilobytes();
 
-    Timings floor, load, floorCpu, loadCpu;
+    // The load as configured by default, and in the other decoding mode for comparison.
+    const bool decodeThread = CDatabaseObj().GetDecodeThread();
+    Timings floor, load, other, floorCpu, loadCpu, otherCpu;
     std::size_t records = 0;
+    long rssPeak = 0; // of the first load: later ones reuse (or add to) its heap
     for (int round = 0; round < rounds; ++round) {
         floor.Add(RunFloor(statements, floorCpu));
-        load.Add(RunLoad(records, loadCpu));
+        load.Add(RunLoad(decodeThread, records, loadCpu));
+        if (round == 0)
+            rssPeak = PeakRssKilobytes();
+        other.Add(RunLoad(!decodeThread, records, otherCpu));
     }
-    const long rssPeak = PeakRssKilobytes();
 
     std::printf("safe:   %zu records loaded (visible groups: %zu)\n", records,
                 CDatabaseObj::VisibleGroupIds().size());
     std::printf("floor:  mariadb client, best %.3f s, median %.3f s (%d rounds)\n", floor.Best(),
                 floor.Median(), rounds);
-    std::printf("load:   LoadDatabase,   best %.3f s, median %.3f s\n", load.Best(), load.Median());
+    std::printf("load:   LoadDatabase,   best %.3f s, median %.3f s (records made %s)\n", load.Best(),
+                load.Median(), decodeThread ? "on a second thread" : "on the reading thread");
+    std::printf("        other mode,     best %.3f s, median %.3f s (records made %s)\n", other.Best(),
+                other.Median(), decodeThread ? "on the reading thread" : "on a second thread");
     std::printf("ratio:  load / floor = %.2f (best), %.2f (median); aim: at most 1.5\n",
                 load.Best() / floor.Best(), load.Median() / floor.Median());
     std::printf("cpu:    client processor time, floor best %.3f s, load best %.3f s (ratio %.2f)\n",

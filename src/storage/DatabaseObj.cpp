@@ -1,20 +1,18 @@
 #include "storage/DatabaseObj.h"
 
-#include "model/DateForms.h"
 #include "model/User.h"
 #include "security/StoredForms.h"
 #include "storage/DBConnector.h"
+#include "storage/LoadSupport.h"
+#include "storage/RecordLoader.h"
 #include "storage/SqlSupport.h"
 #include "storage/StoredText.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cppconn/connection.h>
-#include <cppconn/resultset.h>
-#include <cppconn/statement.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -30,38 +28,15 @@ constexpr char kSelectMembers[] = "SELECT USERID FROM USERGROUPTABLE WHERE GROUP
 constexpr char kSelectCustomFields[] = "SELECT * FROM CUSTOMTYPETABLE WHERE RECORDID = '%s'";
 constexpr char kSelectAttachmentInfo[] = "SELECT * FROM ATTACHMENTTABLE WHERE RECORDID = '%s'";
 constexpr char kSelectCustomIcons[] = "SELECT * FROM CUSTOMICONTABLE";
-// The load reads the same rows as one statement per group (and per record for
-// own field layouts and attachment names) would, for all visible groups at
-// once: a handful of round trips whatever the number of groups and records.
-// Attachment data is not read: it is fetched when it is opened.
+// The groups of the load in one statement each, whatever their number; the
+// rows are then put in the order of the user's groups.
 constexpr char kSelectGroups[] = "SELECT * FROM GROUPTABLE WHERE UID IN (%s)";
 constexpr char kSelectGroupsSubgroups[]
     = "SELECT GROUPID, SUBGROUPID FROM GROUPSUBGROUPTABLE WHERE GROUPID IN (%s)";
 constexpr char kSelectGroupsMembers[] = "SELECT GROUPID, USERID FROM USERGROUPTABLE WHERE GROUPID IN (%s)";
-constexpr char kSelectGroupsRecords[] = "SELECT * FROM RECORDTABLE WHERE GROUPUID IN (%s)";
-constexpr char kSelectGroupsCustomFields[]
-    = "SELECT * FROM CUSTOMTYPETABLE WHERE RECORDID IN "
-      "(SELECT RECORDID FROM RECORDTABLE WHERE GROUPUID IN (%s) AND HASCUSTOMFIELD = 1)";
-constexpr char kSelectGroupsAttachmentInfo[]
-    = "SELECT RECORDID, ATTACHMENTNAME, ENCRYPTIONKEY FROM ATTACHMENTTABLE WHERE RECORDID IN "
-      "(SELECT RECORDID FROM RECORDTABLE WHERE GROUPUID IN (%s) AND HASATTACHMENT = 1)";
 
 constexpr char kLockFileName[] = "TessarinDatabaseMutex.lock";
 constexpr std::chrono::milliseconds kLockPollInterval { 10 };
-
-// The record table's columns, numbered as a row of SELECT * gives them.
-namespace RecordColumn {
-constexpr int Id = 1;
-constexpr int Type = 2;
-constexpr int Group = 3;
-constexpr int FirstField = 4;
-constexpr int Note = 14;
-constexpr int HasAttachment = 15;
-constexpr int HasCustomField = 16;
-constexpr int ViewCount = 17;
-} // namespace RecordColumn
-
-using TypeIndex = std::unordered_map<CUID, const CTypeItem*>;
 
 // An exclusive lock on a file, held from Acquire until destruction. The kernel
 // releases it when the process ends, however it ends.
@@ -103,55 +78,10 @@ private:
     int m_fd = -1;
 };
 
-// One query whose rows are read as they arrive rather than all kept first.
-class Rows
-{
-public:
-    Rows(sql::Connection& connection, const std::string& text)
-        : m_statement(connection.createStatement())
-    {
-        m_statement->setResultSetType(sql::ResultSet::TYPE_FORWARD_ONLY);
-        m_rows.reset(m_statement->executeQuery(text));
-    }
-    bool Next() { return m_rows->next(); }
-    sql::ResultSet& Row() { return *m_rows; }
-
-    // The column's bytes as the server sent them.
-    std::string Bytes(int column) const
-    {
-        sql::SQLString bytes = m_rows->getString(uint32_t(column));
-        return std::move(*bytes.operator->()); // the driver's copy is ours to keep
-    }
-    int Int(int column) const { return m_rows->getInt(uint32_t(column)); }
-    int64_t Int64(int column) const { return m_rows->getInt64(uint32_t(column)); }
-    bool Bool(int column) const { return m_rows->getBoolean(uint32_t(column)); }
-    CUID Id(int column) const { return CUID::FromString(m_rows->getString(uint32_t(column)).asStdString()); }
-
-private:
-    std::unique_ptr<sql::Statement> m_statement;
-    std::unique_ptr<sql::ResultSet> m_rows;
-};
-
-std::string Decode(const CStoredTextCodec& codec, const Rows& rows, int column)
-{
-    return codec.DecodeTaken(rows.Bytes(column));
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 // The master password stored in the safe under the stored-secret cipher.
 std::string ReadStoredMasterPassword(sql::Connection& connection)
 {
-    Rows rows(connection, kReadMasterPassword);
+    CResultRows rows(connection, kReadMasterPassword);
     if (!rows.Next())
         return {};
     std::string stored = rows.Bytes(1);
@@ -174,94 +104,32 @@ void ApplyMasterPassword(const std::string& masterPassword)
 
 // --- rows to items ---
 
-std::unique_ptr<CTypeItem> TypeFromRow(const Rows& rows, const CStoredTextCodec& codec)
+std::unique_ptr<CTypeItem> TypeFromRow(const CResultRows& rows, const CStoredTextCodec& codec)
 {
     auto type = std::make_unique<CTypeItem>();
     type->SetUID(rows.Id(1));
-    type->SetName(Decode(codec, rows, 2));
+    type->SetName(rows.Text(codec, 2));
     type->SetIcon(uint16_t(rows.Int(3)));
     type->SetMasks(uint16_t(rows.Int(4)));
     for (int i = 0; i < kFieldCount; ++i)
-        type->SetFieldText(i, Decode(codec, rows, 5 + i));
+        type->SetFieldText(i, rows.Text(codec, 5 + i));
     return type;
 }
 
 std::vector<std::string> ReadIdentifierColumn(sql::Connection& connection, const std::string& text)
 {
     std::vector<std::string> ids;
-    Rows rows(connection, text);
+    CResultRows rows(connection, text);
     while (rows.Next())
         ids.push_back(rows.Bytes(1));
     return ids;
 }
 
-// The groups a load reads, in the order the user's groups come. Their rows are
-// read for all of them at once and then put in that order, so that the lists
-// come out as if each group had been read by its own statement.
-class VisibleGroups
-{
-public:
-    static constexpr std::size_t npos = std::size_t(-1);
-
-    explicit VisibleGroups(std::vector<std::string> ids)
-        : m_ids(std::move(ids))
-    {
-        for (const std::string& id : m_ids)
-            m_inList += (m_inList.empty() ? "'" : ",'") + id + "'";
-    }
-
-    bool IsEmpty() const { return m_ids.empty(); }
-    std::size_t Count() const { return m_ids.size(); }
-    // "'A','B'": every identifier passed IsSafeIdentifierText.
-    const std::string& InList() const { return m_inList; }
-
-    // The position of a stored group identifier among the visible ones, compared
-    // as the server compares them (without regard to case); npos for none.
-    std::size_t IndexOf(std::string_view stored) const
-    {
-        // Rows come group by group: the last match is the likely one.
-        if (m_last < m_ids.size() && EqualIgnoringCase(m_ids[m_last], stored))
-            return m_last;
-        for (std::size_t i = 0; i < m_ids.size(); ++i) {
-            if (EqualIgnoringCase(m_ids[i], stored))
-                return m_last = i;
-        }
-        return npos;
-    }
-
-private:
-    std::vector<std::string> m_ids;
-    std::string m_inList;
-    mutable std::size_t m_last = 0;
-};
-
-// Items gathered per visible group, then handed out in the visible order.
-template<typename Item> class Buckets
-{
-public:
-    explicit Buckets(std::size_t count)
-        : m_buckets(count)
-    {
-    }
-    void Add(std::size_t index, std::unique_ptr<Item> item) { m_buckets[index].push_back(std::move(item)); }
-    void MoveTo(std::vector<std::unique_ptr<Item>>& items)
-    {
-        for (auto& bucket : m_buckets) {
-            for (auto& item : bucket)
-                items.push_back(std::move(item));
-            bucket.clear();
-        }
-    }
-
-private:
-    std::vector<std::vector<std::unique_ptr<Item>>> m_buckets;
-};
-
 // Subgroup or member identifiers of the groups, in the rows' order per group.
-void ReadGroupLinks(sql::Connection& connection, const char* statement, const VisibleGroups& visible,
+void ReadGroupLinks(sql::Connection& connection, const char* statement, const CVisibleGroups& visible,
                     const std::unordered_map<CUID, std::vector<CCategoryItem*>>& groups, bool members)
 {
-    Rows rows(connection, FormatSql(statement, visible.InList().c_str()));
+    CResultRows rows(connection, FormatSql(statement, visible.InList().c_str()));
     while (rows.Next()) {
         const auto found = groups.find(rows.Id(1));
         if (found == groups.end())
@@ -276,23 +144,23 @@ void ReadGroupLinks(sql::Connection& connection, const char* statement, const Vi
     }
 }
 
-void ReadGroups(sql::Connection& connection, const CStoredTextCodec& codec, const VisibleGroups& visible,
+void ReadGroups(sql::Connection& connection, const CStoredTextCodec& codec, const CVisibleGroups& visible,
                 std::vector<std::unique_ptr<CCategoryItem>>& groups)
 {
     if (visible.IsEmpty())
         return;
-    Buckets<CCategoryItem> buckets(visible.Count());
+    CGroupBuckets<CCategoryItem> buckets(visible.Count());
     std::unordered_map<CUID, std::vector<CCategoryItem*>> byId;
     {
-        Rows rows(connection, FormatSql(kSelectGroups, visible.InList().c_str()));
+        CResultRows rows(connection, FormatSql(kSelectGroups, visible.InList().c_str()));
         while (rows.Next()) {
             const std::string uid = rows.Bytes(1);
             const std::size_t index = visible.IndexOf(uid);
-            if (index == VisibleGroups::npos)
+            if (index == CVisibleGroups::npos)
                 continue;
             auto group = std::make_unique<CCategoryItem>();
             group->SetUID(CUID::FromString(uid));
-            group->SetName(Decode(codec, rows, 2));
+            group->SetName(rows.Text(codec, 2));
             group->SetRecordPermission(uint16_t(rows.Int(3)));
             group->SetGroupPermissionPrevails(rows.Bool(4));
             byId[group->GetUID()].push_back(group.get());
@@ -306,106 +174,10 @@ void ReadGroups(sql::Connection& connection, const CStoredTextCodec& codec, cons
     buckets.MoveTo(groups);
 }
 
-// A custom-field row: columns 2 and 3 are icon and masks, 4 to 13 the labels.
-void ApplyCustomFields(const Rows& rows, int firstColumn, const CStoredTextCodec& codec, CRecord& record,
-                       const CTypeItem* type)
-{
-    record.SetIcon(uint16_t(rows.Int(firstColumn)));
-    record.SetMasks(uint16_t(rows.Int(firstColumn + 1)));
-    for (int i = 0; i < kFieldCount; ++i)
-        record.SetFieldLabel(i, type, Decode(codec, rows, firstColumn + 2 + i));
-}
-
-void ApplyAttachmentInfo(const Rows& rows, int firstColumn, const CStoredTextCodec& codec, CRecord& record)
-{
-    record.SetAttachmentName(Decode(codec, rows, firstColumn));
-    record.SetAttachmentKey(Decode(codec, rows, firstColumn + 1));
-}
-
-const CTypeItem* FindType(const TypeIndex& types, const CUID& uid)
-{
-    const auto found = types.find(uid);
-    return found == types.end() ? nullptr : found->second;
-}
-
-// Records of one group that need rows of another table.
-using RecordIndex = std::unordered_map<CUID, CRecord*>;
-
-std::unique_ptr<CRecord> RecordFromRow(const Rows& rows, const CStoredTextCodec& codec,
-                                       const TypeIndex& types)
-{
-    auto record = std::make_unique<CRecord>();
-    record->SetUID(rows.Id(RecordColumn::Id));
-    const CUID typeUid = rows.Id(RecordColumn::Type);
-    // The stored type identifier stays whatever it is; a known type lends the
-    // record its icon and masks.
-    record->SetTypeUID(typeUid);
-    if (const CTypeItem* type = FindType(types, typeUid)) {
-        record->SetIcon(type->GetIcon());
-        record->SetMasks(type->GetMasks());
-    }
-    record->SetGroupUID(rows.Id(RecordColumn::Group));
-    for (int i = 0; i < kFieldCount; ++i) {
-        std::string value = Decode(codec, rows, RecordColumn::FirstField + i);
-        if (i == kFieldCount - 1)
-            value = DateForms::DatabaseToDisplay(value);
-        record->SetFieldText(i, std::move(value));
-    }
-    record->SetNote(Decode(codec, rows, RecordColumn::Note));
-    record->SetHasCustomFields(rows.Bool(RecordColumn::HasCustomField));
-    record->SetViewCount(rows.Int64(RecordColumn::ViewCount));
-    return record;
-}
-
-void ReadRecords(sql::Connection& connection, const CStoredTextCodec& codec, const TypeIndex& types,
-                 const VisibleGroups& visible, std::vector<std::unique_ptr<CRecord>>& records)
-{
-    if (visible.IsEmpty())
-        return;
-    Buckets<CRecord> buckets(visible.Count());
-    RecordIndex withCustomFields, withAttachment;
-    {
-        Rows rows(connection, FormatSql(kSelectGroupsRecords, visible.InList().c_str()));
-        while (rows.Next()) {
-            const std::size_t index
-                = visible.IndexOf(rows.Row().getString(RecordColumn::Group).asStdString());
-            if (index == VisibleGroups::npos)
-                continue;
-            auto record = RecordFromRow(rows, codec, types);
-            if (record->IsBlank())
-                continue;
-            if (record->HasCustomFields())
-                withCustomFields.emplace(record->GetUID(), record.get());
-            if (rows.Bool(RecordColumn::HasAttachment))
-                withAttachment.emplace(record->GetUID(), record.get());
-            buckets.Add(index, std::move(record));
-        }
-    }
-    if (!withCustomFields.empty()) {
-        Rows rows(connection, FormatSql(kSelectGroupsCustomFields, visible.InList().c_str()));
-        while (rows.Next()) {
-            const auto found = withCustomFields.find(rows.Id(1));
-            if (found != withCustomFields.end()) {
-                CRecord& record = *found->second;
-                ApplyCustomFields(rows, 2, codec, record, FindType(types, record.GetTypeUID()));
-            }
-        }
-    }
-    if (!withAttachment.empty()) {
-        Rows rows(connection, FormatSql(kSelectGroupsAttachmentInfo, visible.InList().c_str()));
-        while (rows.Next()) {
-            const auto found = withAttachment.find(rows.Id(1));
-            if (found != withAttachment.end())
-                ApplyAttachmentInfo(rows, 2, codec, *found->second);
-        }
-    }
-    buckets.MoveTo(records);
-}
-
 void ReadTypes(sql::Connection& connection, const CStoredTextCodec& codec,
                std::vector<std::unique_ptr<CTypeItem>>& types)
 {
-    Rows rows(connection, kSelectTypes);
+    CResultRows rows(connection, kSelectTypes);
     while (rows.Next())
         types.push_back(TypeFromRow(rows, codec));
 }
@@ -465,7 +237,10 @@ struct CDatabaseObj::Loaded
     std::vector<std::unique_ptr<CRecord>> records;
 };
 
-CDatabaseObj::CDatabaseObj() = default;
+CDatabaseObj::CDatabaseObj()
+    : m_decodeThread(std::thread::hardware_concurrency() > 1)
+{
+}
 
 CDatabaseObj::~CDatabaseObj() = default;
 
@@ -498,11 +273,11 @@ int CDatabaseObj::LoadDatabase()
         loaded.masterPassword = ReadStoredMasterPassword(connection);
         ApplyMasterPassword(loaded.masterPassword);
         const CStoredTextCodec codec = CStoredTextCodec::ForMasterPassword(loaded.masterPassword);
-        const VisibleGroups visible(VisibleGroupIds());
+        const CVisibleGroups visible(VisibleGroupIds());
         ReadTypes(connection, codec, loaded.types);
         ReadGroups(connection, codec, visible, loaded.groups);
         const TypeIndex types = IndexTypes(loaded.types);
-        ReadRecords(connection, codec, types, visible, loaded.records);
+        ReadVisibleRecords(connection, codec, types, visible, m_decodeThread, loaded.records);
     });
     if (result != LoadResult::Ok)
         return result;
@@ -528,7 +303,7 @@ std::vector<std::string> CDatabaseObj::VisibleGroupIds()
             return;
         // The personal group is usually among the user's groups as well.
         for (const std::string& known : ids) {
-            if (EqualIgnoringCase(known, id))
+            if (EqualIdentifiers(known, id))
                 return;
         }
         ids.push_back(id);
@@ -553,7 +328,7 @@ int CDatabaseObj::LoadGroups(CCategoryList& groups)
 {
     std::vector<std::unique_ptr<CCategoryItem>> read;
     const int result = RunReader([&](sql::Connection& connection) {
-        ReadGroups(connection, CStoredTextCodec::ForReading(), VisibleGroups(VisibleGroupIds()), read);
+        ReadGroups(connection, CStoredTextCodec::ForReading(), CVisibleGroups(VisibleGroupIds()), read);
     });
     if (result == LoadResult::Ok)
         InsertAllSorted(groups, read);
@@ -565,8 +340,8 @@ int CDatabaseObj::LoadRecords(CRecordList& records, const CTypesList& types)
     std::vector<std::unique_ptr<CRecord>> read;
     const TypeIndex index = IndexTypes(types);
     const int result = RunReader([&](sql::Connection& connection) {
-        ReadRecords(connection, CStoredTextCodec::ForReading(), index, VisibleGroups(VisibleGroupIds()),
-                    read);
+        ReadVisibleRecords(connection, CStoredTextCodec::ForReading(), index,
+                           CVisibleGroups(VisibleGroupIds()), m_decodeThread, read);
     });
     if (result == LoadResult::Ok) {
         records.Reserve(records.GetCount() + read.size());
@@ -583,7 +358,7 @@ int CDatabaseObj::LoadCustomFields(CRecord& record, const CTypeItem* type)
     bool found = false;
     const int result = RunReader([&](sql::Connection& connection) {
         const CStoredTextCodec codec = CStoredTextCodec::ForReading();
-        Rows rows(connection, FormatSql(kSelectCustomFields, record.GetUID().ToString().c_str()));
+        CResultRows rows(connection, FormatSql(kSelectCustomFields, record.GetUID().ToString().c_str()));
         while (rows.Next()) {
             ApplyCustomFields(rows, 2, codec, read, type);
             found = true;
@@ -606,10 +381,10 @@ int CDatabaseObj::LoadAttachmentInfo(CRecord& record)
     bool found = false;
     const int result = RunReader([&](sql::Connection& connection) {
         const CStoredTextCodec codec = CStoredTextCodec::ForReading();
-        Rows rows(connection, FormatSql(kSelectAttachmentInfo, record.GetUID().ToString().c_str()));
+        CResultRows rows(connection, FormatSql(kSelectAttachmentInfo, record.GetUID().ToString().c_str()));
         while (rows.Next()) {
-            name = Decode(codec, rows, 2);
-            key = Decode(codec, rows, 3);
+            name = rows.Text(codec, 2);
+            key = rows.Text(codec, 3);
             found = true;
         }
     });
@@ -646,7 +421,7 @@ bool CDatabaseObj::LoadCustomIcons(CCustomIconResList& list)
 {
     std::vector<CCustomIconRes> read;
     const int result = RunReader([&](sql::Connection& connection) {
-        Rows rows(connection, kSelectCustomIcons);
+        CResultRows rows(connection, kSelectCustomIcons);
         while (rows.Next())
             read.emplace_back(uint16_t(rows.Int(1)), rows.Bytes(2));
     });

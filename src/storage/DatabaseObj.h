@@ -84,6 +84,10 @@ public:
     CItemWriter& GetItemWriter() { return m_writer; }
 
     void SetLoadLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
+    // Whether records are decrypted and made on a second thread while the rows
+    // are still arriving. On by default where there is more than one processor.
+    void SetDecodeThread(bool on) { m_decodeThread = on; }
+    bool GetDecodeThread() const { return m_decodeThread; }
     // The lock file that serialises the loads of this user.
     static std::string LoadLockPath();
 
@@ -98,4 +102,5 @@ private:
     std::string m_masterPassword;
     CItemWriter m_writer { &m_types };
     std::chrono::milliseconds m_lockTimeout = kDefaultLockTimeout;
+    bool m_decodeThread;
 };

@@ -192,7 +192,16 @@ public:
         m_statement.setString(m_index++, text);
         return *this;
     }
-    Binder& Bytes(std::string bytes)
+    // A stored text (at most a few kilobytes): bound as a length-counted byte
+    // string that travels with the statement. Streaming it would cost one more
+    // message to the server per value.
+    Binder& Bytes(const std::string& bytes)
+    {
+        m_statement.setString(m_index++, bytes);
+        return *this;
+    }
+    // File contents of any size, streamed to the server.
+    Binder& Data(std::string bytes)
     {
         m_blobs.Bind(m_statement, m_index++, std::move(bytes));
         return *this;
@@ -805,7 +814,7 @@ bool CItemWriter::SaveAttachment(const CRecord& record, std::string_view data)
             .Text(id)
             .Bytes(name)
             .Bytes(key)
-            .Bytes(std::string(data))
+            .Data(std::string(data))
             .Execute();
         ExecuteUpdate(connection, FormatSql(kSetHasAttachment, 1, id.c_str()));
         transaction.Commit();
@@ -853,7 +862,7 @@ int CItemWriter::AddCustomIcon(std::string_view imageBytes)
         // Icon numbers are 16-bit: a full range takes no more.
         if (highest < kFirstCustomIcon - 1 || highest >= kLastIconNumber)
             return false;
-        Binder(session.Prepared(kAddCustomIcon)).Int(highest + 1).Bytes(std::string(imageBytes)).Execute();
+        Binder(session.Prepared(kAddCustomIcon)).Int(highest + 1).Data(std::string(imageBytes)).Execute();
         transaction.Commit();
         number = highest + 1;
         return true;

@@ -76,31 +76,34 @@ std::string CStoredTextCodec::Encode(std::string_view text) const
 
 std::string CStoredTextCodec::Decode(std::string_view stored) const
 {
-    return DecodeTaken(std::string(stored.substr(0, StoredTextLimit::kReadBufferBytes)));
+    if (!m_encrypted) {
+        // Without the cipher a text is read as a zero-terminated string from a
+        // buffer of kReadBufferBytes, so its last byte is always the terminator.
+        return std::string(UpToZero(stored.substr(0, StoredTextLimit::kLongTextBytes)));
+    }
+    stored = stored.substr(0, StoredTextLimit::kReadBufferBytes);
+    if (!m_cipher)
+        return m_encrypter->DecryptText(stored);
+    if (stored.empty() || stored.size() % kCipherBlock != 0)
+        return {};
+    // Decrypted on the stack, so that the text is made once at its own size.
+    unsigned char plain[StoredTextLimit::kReadBufferBytes];
+    try {
+        m_cipher->DecryptEcb(reinterpret_cast<const unsigned char*>(stored.data()), plain, stored.size());
+    } catch (const CRijndaelError&) {
+        return {};
+    }
+    const auto* text = reinterpret_cast<const char*>(plain);
+    return std::string(text, strnlen(text, stored.size()));
 }
 
 std::string CStoredTextCodec::DecodeTaken(std::string stored) const
 {
-    if (!m_encrypted) {
-        // Without the cipher a text is read as a zero-terminated string from a
-        // buffer of kReadBufferBytes, so its last byte is always the terminator.
-        const std::size_t end
-            = UpToZero(std::string_view(stored).substr(0, StoredTextLimit::kLongTextBytes)).size();
-        if (end < stored.size())
-            stored.resize(end);
-        return stored;
-    }
-    const std::size_t length = std::min(stored.size(), StoredTextLimit::kReadBufferBytes);
-    if (!m_cipher)
-        return m_encrypter->DecryptText(std::string_view(stored).substr(0, length));
-    if (length == 0 || length % kCipherBlock != 0)
-        return {};
-    unsigned char plain[StoredTextLimit::kReadBufferBytes];
-    try {
-        m_cipher->DecryptEcb(reinterpret_cast<const unsigned char*>(stored.data()), plain, length);
-    } catch (const CRijndaelError&) {
-        return {};
-    }
-    return std::string(reinterpret_cast<const char*>(plain),
-                       strnlen(reinterpret_cast<const char*>(plain), length));
+    if (m_encrypted)
+        return Decode(stored);
+    const std::size_t end
+        = UpToZero(std::string_view(stored).substr(0, StoredTextLimit::kLongTextBytes)).size();
+    if (end < stored.size())
+        stored.resize(end);
+    return stored;
 }

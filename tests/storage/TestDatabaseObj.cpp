@@ -1,4 +1,5 @@
 #include "ItemStoreFixture.h"
+#include "SafeSeeder.h"
 #include "model/Cp1252.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
@@ -368,6 +369,59 @@ private slots:
         QCOMPARE(m_database->GetRecords().GetCount(), std::size_t(9));
         QCOMPARE(m_database->GetGroups().GetCount(), std::size_t(3));
         m_safe.RefreshUser();
+    }
+
+    // Thousands of records pass through the decoding in many batches, on a
+    // second thread or on the reading one; every one comes out whole, in
+    // order, with what belongs to it.
+    void largeSafe_data()
+    {
+        QTest::addColumn<bool>("decodeThread");
+        QTest::newRow("second thread") << true;
+        QTest::newRow("reading thread") << false;
+    }
+    void largeSafe()
+    {
+        QFETCH(bool, decodeThread);
+        FreshSafe(kMaster);
+        CSyntheticOptions options;
+        options.records = 6000;
+        options.groups = 3;
+        options.members = { ItemStoreFixture::kClientName };
+        options.seed = 7;
+        SafeSeeder::SeedSynthetic(m_safe.Safe().Admin(), options);
+        m_safe.Safe().Admin().UseSafe();
+        m_safe.RefreshUser();
+        m_database = std::make_unique<CDatabaseObj>();
+        m_database->SetDecodeThread(decodeThread);
+        QCOMPARE(m_database->LoadDatabase(), 0);
+
+        const CRecordList& records = m_database->GetRecords();
+        QCOMPARE(int64_t(records.GetCount()), 6000 + int64_t(m_visible.size()));
+        std::size_t custom = 0, attached = 0;
+        std::vector<std::string> groupOrder;
+        CUID previous;
+        for (const CRecord* record : records.Records()) {
+            const std::string group = record->GetGroupUID().ToString();
+            if (groupOrder.empty() || groupOrder.back() != group) {
+                groupOrder.push_back(group);
+                previous = CUID();
+            }
+            QVERIFY(previous < record->GetUID());
+            previous = record->GetUID();
+            custom += record->HasCustomFields() ? 1 : 0;
+            attached += record->HasAttachment() ? 1 : 0;
+            const std::string& first = record->GetFieldText(0);
+            if (!first.starts_with("Account "))
+                continue;
+            const std::string number = first.substr(8, first.find(' ', 8) - 8);
+            QCOMPARE(record->GetFieldText(1), "user" + number);
+            QVERIFY(record->GetFieldText(9).find(", 202") != std::string::npos);
+        }
+        QCOMPARE(groupOrder, CDatabaseObj::VisibleGroupIds());
+        QCOMPARE(int64_t(custom), m_safe.Count("SELECT COUNT(*) FROM RECORDTABLE WHERE HASCUSTOMFIELD = 1"));
+        QCOMPARE(int64_t(attached), m_safe.Count("SELECT COUNT(*) FROM ATTACHMENTTABLE"));
+        QVERIFY(custom > 0 && attached > 0);
     }
 
     void clearAllEmptiesTheLists()

@@ -241,6 +241,20 @@ private slots:
         QCOMPARE(m_safe.Bytes("SELECT FIELD10" + where), StoredForm(master, "2011-07-29 00:00:00 +0000"));
         QCOMPARE(m_safe.Bytes("SELECT NOTE" + where), StoredForm(master, record->GetNote()));
 
+        // Every byte value but zero travels unchanged, whatever the connection's
+        // character set makes of text.
+        std::string everyByte;
+        for (int byte = 1; byte < 256 && everyByte.size() < (master.empty() ? 255u : 240u); ++byte)
+            everyByte += char(byte);
+        auto binary = MakeRecord(m_groupId, nullptr, "binary");
+        binary->SetFieldText(5, everyByte);
+        QVERIFY(Writer().AddRecord(*binary));
+        QCOMPARE(m_safe.Bytes("SELECT FIELD6 FROM RECORDTABLE WHERE RECORDID=" + Quoted(binary->GetUID())),
+                 StoredForm(master, everyByte));
+        const CRecord* loaded = Loaded(binary->GetUID());
+        QVERIFY(loaded);
+        QCOMPARE(loaded->GetFieldText(5), everyByte);
+
         auto type = MakeType("Stored type");
         QVERIFY(Writer().AddType(*type));
         QCOMPARE(m_safe.Bytes("SELECT NAME FROM TYPETABLE WHERE UID=" + Quoted(type->GetUID())),
