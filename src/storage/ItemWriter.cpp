@@ -70,9 +70,31 @@ std::string Id(const CUID& uid)
     return uid.ToString();
 }
 
-std::string FieldColumn(int index)
+// Where a text goes: its column and what it is in words. For the ten values
+// and labels the field's number completes both.
+struct TextSlot
 {
-    return "FIELD" + std::to_string(index + 1);
+    const char* column; // "FIELD" for the ten fields
+    const char* what; // "field " or "the label of field " for the ten fields
+    int fieldIndex = -1;
+
+    std::string Column() const { return fieldIndex < 0 ? column : column + std::to_string(fieldIndex + 1); }
+    std::string What() const { return fieldIndex < 0 ? what : what + std::to_string(fieldIndex + 1); }
+};
+
+constexpr TextSlot kNoteSlot { "NOTE", "the note" };
+constexpr TextSlot kNameSlot { "NAME", "the name" };
+constexpr TextSlot kAttachmentNameSlot { "ATTACHMENTNAME", "the attachment name" };
+constexpr TextSlot kAttachmentKeySlot { "ENCRYPTIONKEY", "the attachment key" };
+
+TextSlot ValueSlot(int index)
+{
+    return { "FIELD", "field ", index };
+}
+
+TextSlot LabelSlot(int index)
+{
+    return { "FIELD", "the label of field ", index };
 }
 
 // Encodes the texts of one write, refusing the first one that the stored form
@@ -80,32 +102,30 @@ std::string FieldColumn(int index)
 class TextEncoder
 {
 public:
-    TextEncoder(WriteResult& result)
+    explicit TextEncoder(WriteResult& result)
         : m_codec(CStoredTextCodec::ForWriting())
         , m_result(result)
     {
     }
 
     // A text of a TINYBLOB column.
-    bool Short(std::string_view text, std::string column, std::string what, int fieldIndex, std::string& out)
+    bool Short(std::string_view text, const TextSlot& slot, std::string& out)
     {
-        const std::size_t limit = LargestShortText();
-        return Encode(text, m_codec.StoredLength(text.size()) <= StoredTextLimit::kTinyBlobBytes, limit,
-                      std::move(column), std::move(what), fieldIndex, out);
+        const bool fits = m_codec.StoredLength(text.size()) <= StoredTextLimit::kTinyBlobBytes;
+        return Encode(text, fits, out) || Refused(slot, LargestShortText());
     }
 
     // The note: longer texts are stored, but none beyond what reads back whole.
-    bool Long(std::string_view text, std::string column, std::string what, std::string& out)
+    bool Long(std::string_view text, const TextSlot& slot, std::string& out)
     {
-        const std::size_t limit = StoredTextLimit::kLongTextBytes;
-        return Encode(text, text.size() <= limit, limit, std::move(column), std::move(what), -1, out);
+        return Encode(text, text.size() <= StoredTextLimit::kLongTextBytes, out)
+            || Refused(slot, StoredTextLimit::kLongTextBytes);
     }
 
     bool Labels(const FieldStrings& labels, EncodedFields& out)
     {
         for (int i = 0; i < kFieldCount; ++i) {
-            if (!Short(labels[std::size_t(i)], FieldColumn(i), "the label of field " + std::to_string(i + 1),
-                       i, out[std::size_t(i)]))
+            if (!Short(labels[std::size_t(i)], LabelSlot(i), out[std::size_t(i)]))
                 return false;
         }
         return true;
@@ -113,14 +133,14 @@ public:
 
     bool Values(const CRecord& record, EncodedFields& out)
     {
-        for (int i = 0; i < kFieldCount; ++i) {
-            std::string text = record.GetFieldText(i);
-            if (i == kFieldCount - 1)
-                text = DateForms::DisplayToDatabase(text);
-            if (!Short(text, FieldColumn(i), "field " + std::to_string(i + 1), i, out[std::size_t(i)]))
+        for (int i = 0; i < kFieldCount - 1; ++i) {
+            if (!Short(record.FieldView(i), ValueSlot(i), out[std::size_t(i)]))
                 return false;
         }
-        return true;
+        // The date is stored in its database form.
+        const int last = kFieldCount - 1;
+        return Short(DateForms::DisplayToDatabase(record.FieldView(last)), ValueSlot(last),
+                     out[std::size_t(last)]);
     }
 
 private:
@@ -132,29 +152,34 @@ private:
         return n;
     }
 
-    bool Encode(std::string_view text, bool fits, std::size_t limit, std::string column, std::string what,
-                int fieldIndex, std::string& out)
+    // False, with the refusal noted, for a text that holds a zero byte or does not fit.
+    bool Encode(std::string_view text, bool fits, std::string& out)
     {
-        WriteStatus refusal = WriteStatus::Ok;
-        if (text.find('\0') != std::string_view::npos)
-            refusal = WriteStatus::TextHasZeroByte;
-        else if (!fits)
-            refusal = WriteStatus::TextTooLong;
-        if (refusal != WriteStatus::Ok) {
-            m_result.status = refusal;
-            m_result.column = std::move(column);
-            m_result.what = std::move(what);
-            m_result.fieldIndex = fieldIndex;
-            m_result.length = text.size();
-            m_result.limit = limit;
+        m_refusal = text.find('\0') != std::string_view::npos ? WriteStatus::TextHasZeroByte
+            : fits                                            ? WriteStatus::Ok
+                                                              : WriteStatus::TextTooLong;
+        m_length = text.size();
+        if (m_refusal != WriteStatus::Ok)
             return false;
-        }
         out = m_codec.Encode(text);
         return true;
     }
 
+    bool Refused(const TextSlot& slot, std::size_t limit)
+    {
+        m_result.status = m_refusal;
+        m_result.column = slot.Column();
+        m_result.what = slot.What();
+        m_result.fieldIndex = slot.fieldIndex;
+        m_result.length = m_length;
+        m_result.limit = limit;
+        return false;
+    }
+
     CStoredTextCodec m_codec;
     WriteResult& m_result;
+    WriteStatus m_refusal = WriteStatus::Ok;
+    std::size_t m_length = 0;
 };
 
 bool IsStorableIdentifier(std::string_view id)
@@ -487,7 +512,7 @@ struct EncodedRecord
 bool EncodeRecord(const CRecord& record, const CTypeItem* type, WriteResult& result, EncodedRecord& out)
 {
     TextEncoder encoder(result);
-    if (!encoder.Values(record, out.values) || !encoder.Long(record.GetNote(), "NOTE", "the note", out.note))
+    if (!encoder.Values(record, out.values) || !encoder.Long(record.GetNote(), kNoteSlot, out.note))
         return false;
     return !record.HasCustomFields() || encoder.Labels(record.GetFieldLabels(type), out.labels);
 }
@@ -495,8 +520,8 @@ bool EncodeRecord(const CRecord& record, const CTypeItem* type, WriteResult& res
 bool EncodeAttachmentInfo(const CRecord& record, WriteResult& result, std::string& name, std::string& key)
 {
     TextEncoder encoder(result);
-    return encoder.Short(record.GetAttachmentName(), "ATTACHMENTNAME", "the attachment name", -1, name)
-        && encoder.Short(record.GetAttachmentKey(), "ENCRYPTIONKEY", "the attachment key", -1, key);
+    return encoder.Short(record.GetAttachmentName(), kAttachmentNameSlot, name)
+        && encoder.Short(record.GetAttachmentKey(), kAttachmentKeySlot, key);
 }
 
 void BindCustomFields(sql::PreparedStatement& statement, const CRecord& record, const EncodedFields& labels)
@@ -606,7 +631,7 @@ namespace {
 
 bool EncodeNamed(const CCategory& item, WriteResult& result, std::string& name)
 {
-    return TextEncoder(result).Short(item.GetName(), "NAME", "the name", -1, name);
+    return TextEncoder(result).Short(item.GetName(), kNameSlot, name);
 }
 
 bool EncodeType(const CTypeItem& type, WriteResult& result, std::string& name, EncodedFields& labels)
