@@ -50,9 +50,9 @@ std::vector<int> VisibleColumns(const CShowColumns& layout)
     return columns;
 }
 
-CShowColumns UserLayoutForDisplay(const CShowColumns& stored)
+CShowColumns LayoutForDisplay(const CShowColumns& stored)
 {
-    if (stored != CShowColumns())
+    if (stored != CShowColumns() && stored != CShowColumns::TypeDefault())
         return stored;
     CShowColumns layout = CShowColumns::TypeDefault();
     layout.SetWidth(FirstField, 170); // the record's name

@@ -39,9 +39,10 @@ QString Title(int column, const CTypeItem* currentType);
 // Column numbers of the layout's visible entries, in column order.
 std::vector<int> VisibleColumns(const CShowColumns& layout);
 
-// The layout shown for all types. A user who never stored one has every column
-// 50 pixels wide, too narrow for names and dates: such a list starts with
-// widths that fit them instead, until the user sizes a column.
-CShowColumns UserLayoutForDisplay(const CShowColumns& stored);
+// The layout shown. A layout nobody has sized yet (the user's, whose columns
+// are all 50 pixels wide until one is stored, or a type's first layout, whose
+// fields are 85 pixels wide) is too narrow for names, numbers and dates: such
+// a list starts with widths that fit them, until the user sizes a column.
+CShowColumns LayoutForDisplay(const CShowColumns& stored);
 
 } // namespace RecordColumn

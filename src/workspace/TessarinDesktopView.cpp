@@ -873,8 +873,8 @@ void CTessarinDesktopView::ApplyColumnLayout(bool reload)
 {
     CTypeItem* type = CurrentTypeItem();
     if (reload) {
-        m_layout = type ? type->GetColumns()
-                        : RecordColumn::UserLayoutForDisplay(CAppPrefMgr::GetInstance()->GetColumns());
+        m_layout = RecordColumn::LayoutForDisplay(type ? type->GetColumns()
+                                                       : CAppPrefMgr::GetInstance()->GetColumns());
     }
     m_applyingLayout = true;
     m_listModel->SetLayout(m_layout, type);

@@ -869,6 +869,17 @@ private slots:
             QTest::qWait(200);
             QVERIFY(frame.grab().save(folder + QStringLiteral("/%1.png").arg(QLatin1String(name))));
         }
+        // The list of one type, with a record that has a note and an attachment.
+        CRecord* attached = nullptr;
+        for (CRecord* record : session.Database().GetRecords().Records())
+            attached = !attached && record->HasAttachment() ? record : attached;
+        QVERIFY(attached);
+        view.SetPresentation(CTessarinDesktopView::List);
+        view.ChooseGroup(attached->GetGroupUID());
+        view.ChooseType(attached->GetTypeUID());
+        QVERIFY(view.SelectRecord(attached));
+        QTest::qWait(200);
+        QVERIFY(frame.grab().save(folder + QStringLiteral("/details.png")));
     }
 };
 
