@@ -65,6 +65,10 @@ CTessarinDesktopApp::CTessarinDesktopApp(QStringList arguments, QObject* parent)
 
 CTessarinDesktopApp::~CTessarinDesktopApp()
 {
+    // A session ended without closing the window (quit from elsewhere) keeps
+    // the placement as well.
+    if (!m_placementSaved)
+        SaveWindowPlacement();
     m_acceptingEvents = false;
     SetDatabaseEventHook({});
     CDBConnector::GetInstance()->SetCurrentUser(nullptr);
@@ -230,6 +234,7 @@ void CTessarinDesktopApp::SaveWindowPlacement()
 {
     if (!m_mainFrame || !m_currentUser || m_ending)
         return;
+    m_placementSaved = true;
     CAppPrefMgr::GetInstance()->SetWindowPos(m_currentUser, CurrentPlacementText());
 }
 

@@ -156,4 +156,5 @@ private:
     std::atomic<bool> m_acceptingEvents { false };
     std::atomic<bool> m_ending { false };
     bool m_handlingLostConnection = false;
+    bool m_placementSaved = false;
 };

@@ -140,6 +140,8 @@ std::unique_ptr<CTessarinDesktopApp> TestTessarinDesktopApp::makeApp(const std::
     app->SetInstanceChannel(
         std::make_unique<COneInstance>(m_scratch->filePath(QStringLiteral("channel-%1").arg(++m_channel))));
     app->SetWorkArea(kWorkArea);
+    // The session's own behaviour, without the workspace's commands around it.
+    app->SetViewFactory([](CTessarinDesktopApp& session) { return new CPlaceholderView(session); });
     app->SetSignInHandler([account, password]() -> std::optional<std::string> {
         if (SignInShared(account, password, "") != 0)
             return std::nullopt;
@@ -266,6 +268,7 @@ void TestTessarinDesktopApp::startUpShowsTheMainWindow()
 {
     insertRecord("Bank");
     auto app = makeApp("RITA", "rita-pw"); // the account name is found ignoring case
+    app->SetViewFactory({});
     app->SetSignInHandler([] {
         return SignInShared("rita", "rita-pw", "") == 0 ? std::optional<std::string>("RITA") : std::nullopt;
     });
@@ -280,10 +283,13 @@ void TestTessarinDesktopApp::startUpShowsTheMainWindow()
     QVERIFY(app->GetCurrentUser());
     QCOMPARE(app->GetCurrentUser()->GetUserId(), m_ritaId);
     QCOMPARE(app->GetDatabase().GetRecords().GetCount(), size_t(1));
-    QCOMPARE(menuTexts(frame->FileMenu()), QStringLiteral("&Reset Password...|Re&load Database|-|E&xit"));
-    QCOMPARE(menuTexts(frame->HelpMenu()), QStringLiteral("Tessarin &Help..."));
+    // The workspace's view fills the frame and adds its commands around the session's own.
+    QVERIFY(frame->GetView());
+    QVERIFY(!qobject_cast<CPlaceholderView*>(frame->GetView()));
+    QVERIFY(
+        menuTexts(frame->FileMenu()).endsWith(QStringLiteral("&Reset Password...|Re&load Database|-|E&xit")));
+    QVERIFY(menuTexts(frame->HelpMenu()).contains(QStringLiteral("Tessarin &Help...")));
     QCOMPARE(frame->HelpAction()->shortcut(), QKeySequence(Qt::Key_F1));
-    QVERIFY(qobject_cast<CPlaceholderView*>(frame->GetView()));
     QVERIFY((*m_messages)->Texts().isEmpty());
     QVERIFY(m_exits->Codes().empty());
 }
