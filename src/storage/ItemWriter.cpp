@@ -449,53 +449,39 @@ const CTypeItem* CItemWriter::TypeOf(const CRecord& record) const
     return m_types ? m_types->FindType(record.GetTypeUID()) : nullptr;
 }
 
+template<typename Item>
+bool CItemWriter::Write(int action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
+                        bool (CItemWriter::*change)(const Item&), bool (CItemWriter::*remove)(const Item&))
+{
+    auto* typed = dynamic_cast<Item*>(&item);
+    if (typed) {
+        switch (action) {
+        case WriteAction::Add:
+            return (this->*add)(*typed);
+        case WriteAction::Change:
+            return (this->*change)(*typed);
+        case WriteAction::Delete:
+            return (this->*remove)(*typed);
+        }
+    }
+    m_last.status = WriteStatus::NoItem;
+    return false;
+}
+
 bool CItemWriter::WriteItem(int action, int kind, CBaseItem* item)
 {
     m_last = {};
-    auto refuse = [this] {
-        m_last.status = WriteStatus::NoItem;
-        return false;
-    };
-    if (!item)
-        return refuse();
-    if (kind == ItemKind::Record) {
-        auto* record = dynamic_cast<CRecord*>(item);
-        if (!record)
-            return refuse();
-        switch (action) {
-        case WriteAction::Add:
-            return AddRecord(*record);
-        case WriteAction::Change:
-            return UpdateRecord(*record);
-        case WriteAction::Delete:
-            return DeleteRecord(*record);
-        }
-    } else if (kind == ItemKind::Type) {
-        auto* type = dynamic_cast<CTypeItem*>(item);
-        if (!type)
-            return refuse();
-        switch (action) {
-        case WriteAction::Add:
-            return AddType(*type);
-        case WriteAction::Change:
-            return UpdateType(*type);
-        case WriteAction::Delete:
-            return DeleteType(*type);
-        }
-    } else if (kind == ItemKind::Group) {
-        auto* group = dynamic_cast<CCategoryItem*>(item);
-        if (!group)
-            return refuse();
-        switch (action) {
-        case WriteAction::Add:
-            return AddGroup(*group);
-        case WriteAction::Change:
-            return UpdateGroup(*group);
-        case WriteAction::Delete:
-            return DeleteGroup(*group);
-        }
-    }
-    return refuse();
+    if (item && kind == ItemKind::Record)
+        return Write<CRecord>(action, *item, &CItemWriter::AddRecord, &CItemWriter::UpdateRecord,
+                              &CItemWriter::DeleteRecord);
+    if (item && kind == ItemKind::Type)
+        return Write<CTypeItem>(action, *item, &CItemWriter::AddType, &CItemWriter::UpdateType,
+                                &CItemWriter::DeleteType);
+    if (item && kind == ItemKind::Group)
+        return Write<CCategoryItem>(action, *item, &CItemWriter::AddGroup, &CItemWriter::UpdateGroup,
+                                    &CItemWriter::DeleteGroup);
+    m_last.status = WriteStatus::NoItem;
+    return false;
 }
 
 // --- records ---

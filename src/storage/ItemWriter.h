@@ -129,6 +129,10 @@ private:
     class Session;
 
     const CTypeItem* TypeOf(const CRecord& record) const;
+    // WriteItem for items of one class: the operation for the action.
+    template<typename Item>
+    bool Write(int action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
+               bool (CItemWriter::*change)(const Item&), bool (CItemWriter::*remove)(const Item&));
 
     const CTypesList* m_types;
     std::unique_ptr<Statements> m_statements;

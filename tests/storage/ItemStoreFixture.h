@@ -4,6 +4,7 @@
 // connector, for the tests of item writes and the load.
 
 #include "TestServer.h"
+#include "model/UID.h"
 #include "model/User.h"
 #include "storage/DBConnector.h"
 #include "storage/DatabaseEvents.h"
@@ -95,6 +96,12 @@ private:
     std::unique_ptr<CUserItem> m_user;
     std::string m_userId;
 };
+
+// An identifier as it stands in a statement.
+inline std::string Quoted(const CUID& uid)
+{
+    return "'" + uid.ToString() + "'";
+}
 
 // Collects the codes the storage layer reports through the database-event hook.
 class EventRecorder

@@ -28,11 +28,6 @@ std::unique_ptr<CRecord> MakeRecord(const CUID& group, const CTypeItem* type, co
     return record;
 }
 
-std::string Quoted(const CUID& uid)
-{
-    return "'" + uid.ToString() + "'";
-}
-
 std::vector<CUID> RecordIds(const CRecordList& records)
 {
     std::vector<CUID> ids;

@@ -69,11 +69,6 @@ void CompareRecords(const CRecord& actual, const CRecord& expected)
     QCOMPARE(actual.GetViewCount(), expected.GetViewCount());
 }
 
-std::string Quoted(const CUID& uid)
-{
-    return "'" + uid.ToString() + "'";
-}
-
 } // namespace
 
 class TestItemWriter : public QObject
