@@ -400,10 +400,7 @@ template<typename Change> void CTessarinDesktopView::ChangeSelected(Change chang
         m_app.OnRecordEdited(lastChanged);
     FillSelectors();
     RebuildPresentation(GetSelectedRecord());
-    CRecord* selected = GetSelectedRecord();
-    ShowRecordDetails(selected);
-    UpdateAttachmentButton(selected);
-    UpdateCommandStates();
+    ShowSelectedRecord();
 }
 
 void CTessarinDesktopView::ChangeTypeOfSelected(const CUID& typeUid)
@@ -465,10 +462,7 @@ void CTessarinDesktopView::DropRecordOnType(CRecord* record, CTypeItem* type)
     } else {
         RebuildPresentation(record);
     }
-    CRecord* selected = GetSelectedRecord();
-    ShowRecordDetails(selected);
-    UpdateAttachmentButton(selected);
-    UpdateCommandStates();
+    ShowSelectedRecord();
 }
 
 void CTessarinDesktopView::ToggleDetailPane()
@@ -568,39 +562,21 @@ void CTessarinDesktopView::dropEvent(QDropEvent* event)
 // ---------------------------------------------------------------------------
 // Context menu
 
-void CTessarinDesktopView::FillTypeMenu(QMenu& menu, bool enabled)
+// The Type or Group submenu: one entry per live item, checked when every
+// selected record is already there.
+template<typename Items, typename Uid, typename Apply>
+void CTessarinDesktopView::FillMoveMenu(QMenu& menu, const Items& items, Uid uidOfRecord, Apply apply)
 {
-    menu.setEnabled(enabled);
-    if (!enabled)
-        return;
     const std::vector<CRecord*> records = GetSelectedRecords();
-    for (CTypeItem* type : LiveTypes()) {
-        QAction* action = menu.addAction(FromCp1252(type->GetName()));
-        action->setCheckable(true);
-        action->setChecked(std::all_of(records.begin(), records.end(), [type](const CRecord* record) {
-            return record->GetTypeUID() == type->GetUID();
-        }));
-        const CUID uid = type->GetUID();
-        connect(action, &QAction::triggered, this, [this, uid] { ChangeTypeOfSelected(uid); });
-    }
-}
-
-void CTessarinDesktopView::FillGroupMenu(QMenu& menu, bool enabled)
-{
-    menu.setEnabled(enabled);
-    if (!enabled)
-        return;
-    const std::vector<CRecord*> records = GetSelectedRecords();
-    for (const CCategoryItem* group : m_app.GetDatabase().GetGroups().Groups()) {
-        if (group->IsRemoved())
+    for (const auto* item : items) {
+        if (item->IsRemoved())
             continue;
-        QAction* action = menu.addAction(FromCp1252(group->GetName()));
+        QAction* action = menu.addAction(FromCp1252(item->GetName()));
+        const CUID uid = item->GetUID();
         action->setCheckable(true);
-        action->setChecked(std::all_of(records.begin(), records.end(), [group](const CRecord* record) {
-            return record->GetGroupUID() == group->GetUID();
-        }));
-        const CUID uid = group->GetUID();
-        connect(action, &QAction::triggered, this, [this, uid] { ChangeGroupOfSelected(uid); });
+        action->setChecked(std::all_of(records.begin(), records.end(),
+                                       [&](const CRecord* record) { return uidOfRecord(*record) == uid; }));
+        connect(action, &QAction::triggered, this, [this, apply, uid] { (this->*apply)(uid); });
     }
 }
 
@@ -618,8 +594,18 @@ std::unique_ptr<QMenu> CTessarinDesktopView::CreateContextMenu()
     QMenu* types = menu->addMenu(LoadString(StringId::TypeColumn));
     QMenu* groups = menu->addMenu(LoadString(StringId::GroupColumn));
     const bool mayMove = count > 0 && CanEditAll(records);
-    FillTypeMenu(*types, mayMove);
-    FillGroupMenu(*groups, mayMove);
+    types->setEnabled(mayMove);
+    groups->setEnabled(mayMove);
+    if (mayMove) {
+        FillMoveMenu(
+            *types, m_app.GetDatabase().GetTypes().Types(),
+            [](const CRecord& record) { return record.GetTypeUID(); },
+            &CTessarinDesktopView::ChangeTypeOfSelected);
+        FillMoveMenu(
+            *groups, m_app.GetDatabase().GetGroups().Groups(),
+            [](const CRecord& record) { return record.GetGroupUID(); },
+            &CTessarinDesktopView::ChangeGroupOfSelected);
+    }
     menu->addSeparator();
     QAction* customize = menu->addAction(QStringLiteral("Customize &Fields..."));
     customize->setEnabled(false);

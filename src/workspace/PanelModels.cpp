@@ -4,11 +4,10 @@
 #include "model/ItemLists.h"
 #include "resources/Strings.h"
 #include "workspace/RecordIcons.h"
-#include "workspace/SearchFilter.h"
+#include "workspace/TypeBuckets.h"
 
 #include <QMimeData>
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -45,24 +44,7 @@ void CPanelTypeModel::Rebuild(const std::vector<CTypeItem*>& types, const CRecor
                               const CUID& group, const CSearchFilter& filter)
 {
     beginResetModel();
-    std::vector<Row> rows(types.size());
-    std::unordered_map<CUID, std::size_t> rowOfType;
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        rows[i].type = types[i];
-        rowOfType.emplace(types[i]->GetUID(), i);
-    }
-    for (CRecord* record : records.Records()) {
-        if (!record->Matches(ALL_ITEMS_UID, group))
-            continue;
-        const auto row = rowOfType.find(record->GetTypeUID());
-        if (row != rowOfType.end() && filter.Accepts(*record))
-            rows[row->second].records.push_back(record);
-    }
-    m_rows.clear();
-    for (Row& row : rows) {
-        if (!row.records.empty())
-            m_rows.push_back(std::move(row));
-    }
+    m_rows = BucketByType(types, records, group, filter);
     endResetModel();
 }
 

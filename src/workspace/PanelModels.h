@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/UID.h"
+#include "workspace/TypeBuckets.h"
 
 #include <QAbstractListModel>
 #include <vector>
@@ -52,12 +53,7 @@ signals:
     void RecordDropped(const CUID& recordLocalUid, CTypeItem* type);
 
 private:
-    struct Row
-    {
-        CTypeItem* type = nullptr;
-        std::vector<CRecord*> records;
-    };
-    std::vector<Row> m_rows;
+    std::vector<CTypeBucket> m_rows;
     const CRecordIcons* m_icons = nullptr;
 };
 

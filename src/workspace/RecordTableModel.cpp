@@ -58,16 +58,10 @@ void CRecordTableModel::SetRecords(std::vector<CRecord*> records, CSortKey key)
 {
     beginResetModel();
     m_loaded = std::move(records);
-    m_loadedIndex.clear();
-    m_loadedIndex.reserve(m_loaded.size());
-    for (std::size_t i = 0; i < m_loaded.size(); ++i)
-        m_loadedIndex.emplace(m_loaded[i], static_cast<uint32_t>(i));
+    IndexLoadedRows();
     m_sortKey = key;
     RefreshNames();
-    m_sorted = m_loaded;
-    const RecordCompareContext context(m_types, m_groups, m_locale);
-    SortRecords(m_sorted, m_sortKey, context);
-    IndexSortedRows();
+    SortFromList();
     Refilter();
     endResetModel();
 }
@@ -76,13 +70,26 @@ void CRecordTableModel::Sort(CSortKey key)
 {
     beginResetModel();
     m_sortKey = key;
-    // Always from list order, so equal rows keep one order whatever was sorted before.
+    SortFromList();
+    Refilter();
+    endResetModel();
+}
+
+// Always from list order, so equal rows keep one order whatever was sorted before.
+void CRecordTableModel::SortFromList()
+{
     m_sorted = m_loaded;
     const RecordCompareContext context(m_types, m_groups, m_locale);
     SortRecords(m_sorted, m_sortKey, context);
     IndexSortedRows();
-    Refilter();
-    endResetModel();
+}
+
+void CRecordTableModel::IndexLoadedRows()
+{
+    m_loadedIndex.clear();
+    m_loadedIndex.reserve(m_loaded.size());
+    for (std::size_t i = 0; i < m_loaded.size(); ++i)
+        m_loadedIndex.emplace(m_loaded[i], static_cast<uint32_t>(i));
 }
 
 void CRecordTableModel::IndexSortedRows()
@@ -109,9 +116,7 @@ void CRecordTableModel::DropRemoved()
     std::erase_if(m_loaded, removed);
     std::erase_if(m_sorted, removed);
     std::erase_if(m_rows, removed);
-    m_loadedIndex.clear();
-    for (std::size_t i = 0; i < m_loaded.size(); ++i)
-        m_loadedIndex.emplace(m_loaded[i], static_cast<uint32_t>(i));
+    IndexLoadedRows();
     IndexSortedRows();
     endResetModel();
 }
@@ -156,8 +161,13 @@ void CRecordTableModel::SetUnmasked(bool unmasked)
     if (m_unmasked == unmasked)
         return;
     m_unmasked = unmasked;
-    if (!m_rows.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), { Qt::DisplayRole });
+    RedrawAll();
+}
+
+void CRecordTableModel::RedrawAll()
+{
+    if (!m_rows.empty() && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void CRecordTableModel::RefreshNames()

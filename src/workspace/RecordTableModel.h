@@ -55,6 +55,8 @@ public:
     void RefreshNames();
     // Redraws the record's row.
     void RecordChanged(const CRecord* record);
+    // Redraws every row (names or labels changed).
+    void RedrawAll();
 
     CSortKey GetSortKey() const { return m_sortKey; }
     CRecord* RecordAt(int row) const;
@@ -74,6 +76,8 @@ private:
     QVariant DisplayText(const CRecord& record, int column) const;
     QVariant Decoration(const CRecord& record, int column) const;
     void Refilter();
+    void SortFromList();
+    void IndexLoadedRows();
     void IndexSortedRows();
 
     const CTypesList* m_types = nullptr;

@@ -3,10 +3,9 @@
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
 #include "workspace/RecordIcons.h"
-#include "workspace/SearchFilter.h"
+#include "workspace/TypeBuckets.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -27,24 +26,8 @@ void CRecordTreeModel::Rebuild(const std::vector<CTypeItem*>& types, const CReco
 {
     beginResetModel();
     m_nodes.clear();
-    std::unordered_map<CUID, std::size_t> rowOfType;
-    std::vector<TypeNode> nodes(types.size());
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        nodes[i].type = types[i];
-        rowOfType.emplace(types[i]->GetUID(), i);
-    }
-    for (CRecord* record : records.Records()) {
-        if (!record->Matches(ALL_ITEMS_UID, group))
-            continue;
-        const auto row = rowOfType.find(record->GetTypeUID());
-        if (row == rowOfType.end() || !filter.Accepts(*record))
-            continue;
-        nodes[row->second].records.push_back(record);
-    }
-    for (TypeNode& node : nodes) {
-        if (!node.records.empty())
-            m_nodes.push_back(std::move(node));
-    }
+    for (CTypeBucket& bucket : BucketByType(types, records, group, filter))
+        m_nodes.push_back({ bucket.type, std::move(bucket.records), false });
     endResetModel();
 }
 

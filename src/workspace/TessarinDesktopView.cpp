@@ -131,10 +131,7 @@ CTessarinDesktopView::CTessarinDesktopView(CTessarinDesktopApp& app, QWidget* pa
     m_bar->SetPresentation(m_presentation);
     RebuildPresentation(nullptr);
     m_detail->setVisible(m_showDetails);
-    CRecord* selected = GetSelectedRecord();
-    ShowRecordDetails(selected);
-    UpdateAttachmentButton(selected);
-    UpdateCommandStates();
+    ShowSelectedRecord();
 }
 
 CTessarinDesktopView::~CTessarinDesktopView() = default;
@@ -498,10 +495,7 @@ void CTessarinDesktopView::RefreshAll()
     RebuildPresentation(nullptr);
     if (m_presentation == Panel)
         RebuildSmartList();
-    CRecord* selected = GetSelectedRecord();
-    ShowRecordDetails(selected);
-    UpdateAttachmentButton(selected);
-    UpdateCommandStates();
+    ShowSelectedRecord();
 }
 
 void CTessarinDesktopView::OnClosing()
@@ -564,10 +558,7 @@ void CTessarinDesktopView::SetPresentation(Presentation presentation)
     CAppPrefMgr::GetInstance()->SetLastView(User(), presentation);
     RebuildPresentation(nullptr);
     m_detail->setVisible(m_showDetails);
-    CRecord* selected = GetSelectedRecord();
-    ShowRecordDetails(selected);
-    UpdateAttachmentButton(selected);
-    UpdateCommandStates();
+    ShowSelectedRecord();
     if (presentation == List)
         m_listView->setFocus();
 }
@@ -834,33 +825,30 @@ void CTessarinDesktopView::FillPanelRecordListFromSmartList(int smartRow)
 
 void CTessarinDesktopView::OnPanelTypeRowChosen()
 {
-    if (m_quietSelection)
-        return;
-    const QModelIndexList rows = m_panelTypes->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return;
-    {
-        QuietSelection quiet(m_quietSelection);
-        m_panelSmart->selectionModel()->clearSelection();
-    }
-    FillPanelRecordList(rows.first().row(), nullptr);
-    ShowRecordDetails(nullptr);
-    UpdateAttachmentButton(nullptr);
-    UpdateCommandStates();
+    OnPanelListChosen(*m_panelTypes, *m_panelSmart, [this](int row) { FillPanelRecordList(row, nullptr); });
 }
 
 void CTessarinDesktopView::OnPanelSmartRowChosen()
 {
+    OnPanelListChosen(*m_panelSmart, *m_panelTypes,
+                      [this](int row) { FillPanelRecordListFromSmartList(row); });
+}
+
+// A row chosen in the type list or the smart list: the other list lets go of
+// its row and the record list shows what was chosen.
+void CTessarinDesktopView::OnPanelListChosen(QTreeView& chosen, QTreeView& other,
+                                             const std::function<void(int)>& fill)
+{
     if (m_quietSelection)
         return;
-    const QModelIndexList rows = m_panelSmart->selectionModel()->selectedRows();
+    const QModelIndexList rows = chosen.selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
     {
         QuietSelection quiet(m_quietSelection);
-        m_panelTypes->selectionModel()->clearSelection();
+        other.selectionModel()->clearSelection();
     }
-    FillPanelRecordListFromSmartList(rows.first().row());
+    fill(rows.first().row());
     ShowRecordDetails(nullptr);
     UpdateAttachmentButton(nullptr);
     UpdateCommandStates();
@@ -1066,6 +1054,15 @@ void CTessarinDesktopView::OnRecordSelected(CRecord* record)
         RebuildSmartList();
 }
 
+// The selected record in the detail pane, and the commands that depend on it.
+void CTessarinDesktopView::ShowSelectedRecord()
+{
+    CRecord* selected = GetSelectedRecord();
+    ShowRecordDetails(selected);
+    UpdateAttachmentButton(selected);
+    UpdateCommandStates();
+}
+
 void CTessarinDesktopView::ShowRecordDetails(CRecord* record)
 {
     m_detail->ShowRecord(record, m_unmasked);
@@ -1176,10 +1173,7 @@ void CTessarinDesktopView::OnRecordsImported(const std::vector<CRecord*>& record
     FillSelectors();
     m_sortKey = CSortKey::Make(RecordColumn::FirstField, true);
     RebuildPresentation(nullptr);
-    CRecord* selected = GetSelectedRecord();
-    ShowRecordDetails(selected);
-    UpdateAttachmentButton(selected);
-    UpdateCommandStates();
+    ShowSelectedRecord();
 }
 
 void CTessarinDesktopView::OnSelectedRecordsRemoved()
@@ -1204,8 +1198,5 @@ void CTessarinDesktopView::OnSelectedRecordsRemoved()
     }
     if (m_lastViewed && m_lastViewed->IsRemoved())
         m_lastViewed = nullptr;
-    CRecord* selected = GetSelectedRecord();
-    ShowRecordDetails(selected);
-    UpdateAttachmentButton(selected);
-    UpdateCommandStates();
+    ShowSelectedRecord();
 }

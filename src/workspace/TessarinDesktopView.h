@@ -255,9 +255,11 @@ private:
     void OnRecordSelected(CRecord* record);
     void OnPanelTypeRowChosen();
     void OnPanelSmartRowChosen();
+    void OnPanelListChosen(QTreeView& chosen, QTreeView& other, const std::function<void(int)>& fill);
     void RestoreListSelection(const std::vector<CRecord*>& records, CRecord* current);
     int SelectedListRowCount() const;
     void ClearSelections();
+    void ShowSelectedRecord();
     void UpdateCommandStates();
 
     // Commands.
@@ -267,8 +269,8 @@ private:
     bool CanEditAll(const std::vector<CRecord*>& records) const;
     bool WriteRecord(CRecord& record);
     template<typename Change> void ChangeSelected(Change change);
-    void FillTypeMenu(QMenu& menu, bool enabled);
-    void FillGroupMenu(QMenu& menu, bool enabled);
+    template<typename Items, typename Uid, typename Apply>
+    void FillMoveMenu(QMenu& menu, const Items& items, Uid uidOfRecord, Apply apply);
     void ShowContextMenu(const QPoint& globalPos, QWidget* origin);
     void OnRecordDroppedOnType(const CUID& localUid, CTypeItem* type);
     void RequestEdit(CRecord* record);
