@@ -348,6 +348,8 @@ std::string WriteResult::Describe() const
         return "An identifier in " + what + " is not valid.";
     case WriteStatus::NothingChanged:
         return "Nothing was changed in the database.";
+    case WriteStatus::MissingGroupOrType:
+        return "The record's group or type is no longer in the database.";
     case WriteStatus::NoConnection:
         return "There is no connection to the database server.";
     case WriteStatus::ServerError:
@@ -531,8 +533,9 @@ bool CItemWriter::AddRecord(const CRecord& record)
     Session session(*this);
     return session.Run([&](sql::Connection& connection) {
         ServerTransaction transaction(connection, record.HasCustomFields());
+        const std::string id = Id(record.GetUID());
         const int inserted = Binder(session.Prepared(kAddRecord))
-                                 .Text(Id(record.GetUID()))
+                                 .Text(id)
                                  .Text(Id(record.GetTypeUID()))
                                  .Text(Id(record.GetGroupUID()))
                                  .Fields(encoded.values)
@@ -542,7 +545,12 @@ bool CItemWriter::AddRecord(const CRecord& record)
                                  .Int64(record.GetViewCount())
                                  .Execute();
         // An identifier that exists already keeps its row and everything that
-        // belongs to it.
+        // belongs to it. But the server ignores a row whose group or type is
+        // gone (deleted by another client) as well: that record was not stored.
+        if (inserted == 0 && QueryNumber(connection, FormatSql(kCountRecords, id.c_str())) == 0) {
+            m_last.status = WriteStatus::MissingGroupOrType;
+            return false;
+        }
         if (inserted > 0 && record.HasCustomFields())
             BindCustomFields(session.Prepared(kWriteCustomFields), record, encoded.labels);
         transaction.Commit();

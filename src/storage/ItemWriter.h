@@ -29,6 +29,7 @@ enum class WriteStatus
     TextHasZeroByte, // a text holds a zero byte, which no stored form keeps; nothing was written
     BadIdentifier, // a member or subgroup identifier that no identifier column takes; nothing was written
     NothingChanged, // the server changed no row (unchanged update, unknown or already deleted item)
+    MissingGroupOrType, // a new record's group or type is not in the database (deleted meanwhile)
     NoConnection, // there is no server connection
     ServerError, // the server refused a statement or the connection broke (see sqlCode)
 };

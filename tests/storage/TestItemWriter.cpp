@@ -404,6 +404,28 @@ private slots:
         QCOMPARE(m_database->GetGroups().FindGroup(group->GetUID())->GetName(), std::string("Original"));
     }
 
+    // A record whose group (or type) another client deleted meanwhile is not
+    // stored, and the add says so rather than passing for a duplicate.
+    void addToAMissingGroupFails_data()
+    {
+        QTest::addColumn<bool>("missingGroup");
+        QTest::newRow("group") << true;
+        QTest::newRow("type") << false;
+    }
+    void addToAMissingGroupFails()
+    {
+        QFETCH(bool, missingGroup);
+        FreshSafe(kMaster);
+        auto gone = MakeType("Gone");
+        auto record = MakeRecord(missingGroup ? GenerateUID() : m_groupId, nullptr, "orphan");
+        if (!missingGroup)
+            record->SetType(gone.get());
+        QVERIFY(!Writer().WriteItem(WriteAction::Add, ItemKind::Record, record.get()));
+        QCOMPARE(Writer().GetLastResult().status, WriteStatus::MissingGroupOrType);
+        QVERIFY(!Writer().GetLastResult().Describe().empty());
+        QCOMPARE(CountRecords(record->GetUID()), 0);
+    }
+
     void unchangedUpdateFailsUnlessCustom()
     {
         FreshSafe(kMaster);
