@@ -1,9 +1,11 @@
 #include "platform/OneInstance.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/socket.h>
@@ -110,7 +112,14 @@ void TestOneInstance::defaultChannelIsInTheRuntimeFolder()
 {
     const QString path = COneInstance::DefaultSocketPath();
     QVERIFY(path.endsWith(QStringLiteral("/tessarin-enterprise")));
-    QVERIFY(!path.startsWith(QStringLiteral("/tmp/tessarin")));
+    // The user's own runtime folder (0700), never a name in the shared /tmp.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QVERIFY(!runtime.isEmpty());
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(runtime).absoluteFilePath());
+    QCOMPARE(QFileInfo(runtime).permissions()
+                 & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther
+                    | QFile::ExeGroup | QFile::ExeOther),
+             QFileDevice::Permissions());
 }
 
 QTEST_GUILESS_MAIN(TestOneInstance)
