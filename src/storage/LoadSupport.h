@@ -7,6 +7,7 @@
 #include <cppconn/resultset.h>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,7 +88,8 @@ private:
     mutable std::size_t m_last = 0;
 };
 
-// Items gathered per visible group, then handed on in the visible order.
+// Items gathered per visible group, then handed on in the visible order. The
+// buckets grow in blocks rather than by moving what they hold.
 template<typename Item> class CGroupBuckets
 {
 public:
@@ -98,6 +100,10 @@ public:
     void Add(std::size_t group, std::unique_ptr<Item> item) { m_buckets[group].push_back(std::move(item)); }
     void MoveTo(std::vector<std::unique_ptr<Item>>& items)
     {
+        std::size_t count = items.size();
+        for (const auto& bucket : m_buckets)
+            count += bucket.size();
+        items.reserve(count);
         for (auto& bucket : m_buckets) {
             for (auto& item : bucket)
                 items.push_back(std::move(item));
@@ -106,5 +112,5 @@ public:
     }
 
 private:
-    std::vector<std::vector<std::unique_ptr<Item>>> m_buckets;
+    std::vector<std::deque<std::unique_ptr<Item>>> m_buckets;
 };

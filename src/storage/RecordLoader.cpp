@@ -40,15 +40,17 @@ constexpr int ViewCount = 17;
 constexpr std::size_t kBatchRows = 512;
 constexpr std::size_t kQueuedBatches = 8;
 
-// Record rows as the driver gave them: the bytes of columns 1 to 14 of every
-// row one after another in one buffer, which is kept for the next batch.
+// Record rows as the driver gave them: the identifiers read, the stored texts
+// of every row one after another in one buffer, which is kept for the next batch.
 class RawBatch
 {
 public:
     struct Row
     {
         std::size_t group = 0; // position among the visible groups
-        std::array<std::pair<uint32_t, uint32_t>, RecordColumn::Note> columns; // offset and length
+        CUID id, typeId, groupId;
+        // Offset and length of the stored texts: the ten values and the note.
+        std::array<std::pair<uint32_t, uint32_t>, RecordColumn::Note - RecordColumn::FirstField + 1> texts;
         bool hasAttachment = false;
         bool hasCustomFields = false;
         int64_t viewCount = 0;
@@ -58,12 +60,13 @@ public:
     Row& AddRow() { return m_rows.emplace_back(); }
     void SetColumn(Row& row, int number, std::string_view bytes)
     {
-        row.columns[std::size_t(number - 1)] = { uint32_t(m_bytes.size()), uint32_t(bytes.size()) };
+        row.texts[std::size_t(number - RecordColumn::FirstField)]
+            = { uint32_t(m_bytes.size()), uint32_t(bytes.size()) };
         m_bytes.append(bytes);
     }
     std::string_view Column(const Row& row, int number) const
     {
-        const auto [offset, length] = row.columns[std::size_t(number - 1)];
+        const auto [offset, length] = row.texts[std::size_t(number - RecordColumn::FirstField)];
         return std::string_view(m_bytes).substr(offset, length);
     }
     const std::vector<Row>& Rows() const { return m_rows; }
@@ -85,16 +88,15 @@ std::unique_ptr<CRecord> MakeRecord(const RawBatch& batch, const RawBatch::Row& 
                                     const CStoredTextCodec& codec, const TypeIndex& types)
 {
     auto record = std::make_unique<CRecord>();
-    record->SetUID(CUID::FromString(batch.Column(row, RecordColumn::Id)));
+    record->SetUID(row.id);
     // The stored type identifier stays whatever it is; a known type lends the
     // record its icon and masks.
-    const CUID typeUid = CUID::FromString(batch.Column(row, RecordColumn::Type));
-    record->SetTypeUID(typeUid);
-    if (const CTypeItem* type = FindType(types, typeUid)) {
+    record->SetTypeUID(row.typeId);
+    if (const CTypeItem* type = FindType(types, row.typeId)) {
         record->SetIcon(type->GetIcon());
         record->SetMasks(type->GetMasks());
     }
-    record->SetGroupUID(CUID::FromString(batch.Column(row, RecordColumn::Group)));
+    record->SetGroupUID(row.groupId);
     for (int i = 0; i < kFieldCount; ++i) {
         std::string value = codec.Decode(batch.Column(row, RecordColumn::FirstField + i));
         if (i == kFieldCount - 1)
@@ -257,9 +259,9 @@ void FetchRecordRows(sql::Connection& connection, const CVisibleGroups& visible,
             continue;
         RawBatch::Row& row = batch.AddRow();
         row.group = index;
-        batch.SetColumn(row, RecordColumn::Group, group.asStdString());
-        for (int column : { RecordColumn::Id, RecordColumn::Type })
-            batch.SetColumn(row, column, rows.Raw(column).asStdString());
+        row.id = rows.Id(RecordColumn::Id);
+        row.typeId = rows.Id(RecordColumn::Type);
+        row.groupId = CUID::FromString(group.asStdString());
         for (int column = RecordColumn::FirstField; column <= RecordColumn::Note; ++column)
             batch.SetColumn(row, column, rows.Raw(column).asStdString());
         row.hasAttachment = rows.Bool(RecordColumn::HasAttachment);
