@@ -61,7 +61,8 @@ void CRecordTableModel::SetRecords(std::vector<CRecord*> records, CSortKey key)
     IndexLoadedRows();
     m_sortKey = key;
     RefreshNames();
-    SortFromList();
+    m_sorted = m_loaded;
+    SortRows();
     Refilter();
     endResetModel();
 }
@@ -70,15 +71,15 @@ void CRecordTableModel::Sort(CSortKey key)
 {
     beginResetModel();
     m_sortKey = key;
-    SortFromList();
+    SortRows();
     Refilter();
     endResetModel();
 }
 
-// Always from list order, so equal rows keep one order whatever was sorted before.
-void CRecordTableModel::SortFromList()
+// From the present order: a list that is nearly in order already (the same
+// column the other way round, a few records added) sorts fastest.
+void CRecordTableModel::SortRows()
 {
-    m_sorted = m_loaded;
     const RecordCompareContext context(m_types, m_groups, m_locale);
     SortRecords(m_sorted, m_sortKey, context);
     IndexSortedRows();

@@ -76,7 +76,7 @@ private:
     QVariant DisplayText(const CRecord& record, int column) const;
     QVariant Decoration(const CRecord& record, int column) const;
     void Refilter();
-    void SortFromList();
+    void SortRows();
     void IndexLoadedRows();
     void IndexSortedRows();
 
