@@ -5,7 +5,11 @@
 //           members and subgroups, their records, own field layouts and
 //           attachment names), output to /dev/null
 //   load    CDatabaseObj::LoadDatabase in this process: the same rows, decrypted
-//           and made into records
+//           and made into records; in its default mode and, for comparison,
+//           with the records made on the other thread (reading or second)
+//   cpu     the processor time of the client side of each (floor: the mariadb
+//           process; load: this process), less disturbed by a busy machine
+//   memory  the peak resident size after the first load
 //   adds    WriteItem adds of new records, one after another, as an import
 //           writes them
 //
