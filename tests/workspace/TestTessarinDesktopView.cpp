@@ -880,6 +880,10 @@ private slots:
         QVERIFY(view.SelectRecord(attached));
         QTest::qWait(200);
         QVERIFY(frame.grab().save(folder + QStringLiteral("/details.png")));
+        // The smallest the window gets.
+        frame.resize(frame.minimumSize());
+        QTest::qWait(200);
+        QVERIFY(frame.grab().save(folder + QStringLiteral("/smallest.png")));
     }
 };
 
