@@ -8,32 +8,12 @@
 # TESSARIN_BENCH_ADDS are honoured.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build/bench}
-admin="$build/tools/admin/tessarin-admin"
-bench="$build/bench/bench_load"
-for program in "$admin" "$bench"; do
-  [ -x "$program" ] || { echo "bench_load.sh: $program is missing (build it first)" >&2; exit 2; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessarin-bench-load.XXXXXX")
-chmod 700 "$scratch"
-server="$scratch/server"
-cleanup() {
-  "$root/scripts/local-server" stop --datadir "$server" >/dev/null 2>&1 || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=$((36000 + RANDOM % 2000))
-while port_in_use "$port"; do port=$((port + 1)); done
-"$root/scripts/local-server" start --datadir "$server" --port "$port" --fast >/dev/null
+. "$(dirname "${BASH_SOURCE[0]}")/bench-server.sh"
+bench_start_server bench_load "${1:-}"
 
 records=${TESSARIN_BENCH_RECORDS:-100000}
 user=benchload
 password=Bench-Load-2024
-socket=(--socket "$server/mysqld.sock")
 "$admin" "${socket[@]}" init --master-password "Bench master password" >/dev/null
 "$admin" "${socket[@]}" add-user "$user" --account-password "$password" --type 7 --group 7 --data 63 >/dev/null
 start=$(date +%s%N)

@@ -7,33 +7,13 @@
 # TESSARIN_BENCH_RECORDS (default 100000) is honoured.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build/bench}
-admin="$build/tools/admin/tessarin-admin"
-bench="$build/bench/bench_mainview"
-for program in "$admin" "$bench"; do
-  [ -x "$program" ] || { echo "bench_mainview.sh: $program is missing (build it first)" >&2; exit 2; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessarin-bench-view.XXXXXX")
-chmod 700 "$scratch"
-server="$scratch/server"
-cleanup() {
-  "$root/scripts/local-server" stop --datadir "$server" >/dev/null 2>&1 || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=$((38000 + RANDOM % 2000))
-while port_in_use "$port"; do port=$((port + 1)); done
-"$root/scripts/local-server" start --datadir "$server" --port "$port" --fast >/dev/null
+. "$(dirname "${BASH_SOURCE[0]}")/bench-server.sh"
+bench_start_server bench_mainview "${1:-}"
 
 records=${TESSARIN_BENCH_RECORDS:-100000}
 user=benchview
 password=Bench-View-2024
 master="Bench master password"
-socket=(--socket "$server/mysqld.sock")
 "$admin" "${socket[@]}" init --master-password "$master" >/dev/null
 "$admin" "${socket[@]}" add-user "$user" --account-password "$password" --type 7 --group 7 --data 63 >/dev/null
 "$admin" "${socket[@]}" seed --records "$records" --groups 1 --member "$user" --seed 20240314 >/dev/null

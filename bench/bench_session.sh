@@ -8,33 +8,13 @@
 # TESSARIN_BENCH_ROUNDS and TESSARIN_BENCH_ADDS are honoured.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build/bench}
-admin="$build/tools/admin/tessarin-admin"
-bench="$build/bench/bench_session"
-for program in "$admin" "$bench"; do
-  [ -x "$program" ] || { echo "bench_session.sh: $program is missing (build it first)" >&2; exit 2; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessarin-bench-session.XXXXXX")
-chmod 700 "$scratch"
-server="$scratch/server"
-cleanup() {
-  "$root/scripts/local-server" stop --datadir "$server" >/dev/null 2>&1 || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=$((38000 + RANDOM % 1000))
-while port_in_use "$port"; do port=$((port + 1)); done
-"$root/scripts/local-server" start --datadir "$server" --port "$port" --fast >/dev/null
+. "$(dirname "${BASH_SOURCE[0]}")/bench-server.sh"
+bench_start_server bench_session "${1:-}"
 
 events=${TESSARIN_BENCH_EVENTS:-100000}
 accounts=${TESSARIN_BENCH_USERS:-1000}
 user=benchsession
 password=Bench-Session-2024
-socket=(--socket "$server/mysqld.sock")
 "$admin" "${socket[@]}" init --master-password "Bench master password" >/dev/null
 "$admin" "${socket[@]}" add-user "$user" --account-password "$password" --full-name "Bench Session" >/dev/null
 "$admin" "${socket[@]}" add-group "Shared" >/dev/null

@@ -1,0 +1,34 @@
+# Sourced by the bench_*.sh wrappers: checks that the programs they run are built
+# and starts a throw-away private server that goes away when the wrapper ends.
+#
+#   bench_start_server NAME BUILD_DIR   sets: root, build, admin, bench (the benchmark
+#                                       program NAME), scratch, server, port, socket
+#                                       (the admin tool's socket option)
+# BUILD_DIR is the Release tree (empty: build/bench).
+
+bench_start_server() {
+  local name=$1
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  build=${2:-$root/build/bench}
+  admin="$build/tools/admin/tessarin-admin"
+  bench="$build/bench/$name"
+  local program
+  for program in "$admin" "$bench"; do
+    [ -x "$program" ] || { echo "$name: $program is missing (build it first)" >&2; exit 2; }
+  done
+
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessarin-$name.XXXXXX")
+  chmod 700 "$scratch"
+  server="$scratch/server"
+  trap bench_stop_server EXIT
+
+  port=$((36000 + RANDOM % 3000))
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+  "$root/scripts/local-server" start --datadir "$server" --port "$port" --fast >/dev/null
+  socket=(--socket "$server/mysqld.sock")
+}
+
+bench_stop_server() {
+  "$root/scripts/local-server" stop --datadir "$server" >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
