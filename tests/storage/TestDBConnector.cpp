@@ -1,5 +1,4 @@
 #include "TestServer.h"
-
 #include "storage/DBConnector.h"
 #include "storage/DatabaseEvents.h"
 #include "storage/SqlSupport.h"
@@ -8,7 +7,6 @@
 #include <cppconn/connection.h>
 #include <cppconn/resultset.h>
 #include <cppconn/statement.h>
-
 #include <vector>
 
 namespace {
@@ -40,6 +38,20 @@ bool RunProbe()
     });
 }
 
+// The server's error code for one statement on the shared connection, 0 when it ran.
+int ProbeErrorCode()
+{
+    try {
+        auto connection = CDBConnector::GetInstance()->GetConnection();
+        std::unique_ptr<sql::Statement> statement(connection->createStatement());
+        std::unique_ptr<sql::ResultSet> rows(statement->executeQuery("SELECT 1"));
+        return 0;
+    } catch (const sql::SQLException& e) {
+        ClassifySqlError(e.getErrorCode());
+        return e.getErrorCode();
+    }
+}
+
 // The sign-in sequence: connect, select the schema, check the master password.
 int SignIn(const std::string& host, const std::string& user, const std::string& password, uint16_t port,
            const std::string& master)
@@ -52,7 +64,7 @@ int SignIn(const std::string& host, const std::string& user, const std::string& 
     if (result == ConnectResult::Ok) {
         CMasterPwdMgr::Reset();
         result = CMasterPwdMgr::GetInstance()->IsValid(master) ? ConnectResult::Ok
-                                                              : ConnectResult::WrongMasterPassword;
+                                                               : ConnectResult::WrongMasterPassword;
     }
     return result;
 }
@@ -105,7 +117,8 @@ void TestDBConnector::noConnectWithoutSettings_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<int>("port");
     QTest::newRow("empty host") << "" << kAccount << int(TestPort());
-    QTest::newRow("empty user") << "127.0.0.1" << "" << int(TestPort());
+    QTest::newRow("empty user") << "127.0.0.1"
+                                << "" << int(TestPort());
     QTest::newRow("port 0") << "127.0.0.1" << kAccount << 0;
 }
 
@@ -133,14 +146,16 @@ void TestDBConnector::signInResults_data()
     QTest::newRow("good sign-in") << "127.0.0.1" << kPassword << port << "Master-Pass 2026" << 0;
     QTest::newRow("leading blank is part of the password")
         << "127.0.0.1" << QString(" ") + kPassword << port << "Master-Pass 2026" << 1045;
-    QTest::newRow("wrong password") << "127.0.0.1" << "wrong" << port << "Master-Pass 2026" << 1045;
+    QTest::newRow("wrong password") << "127.0.0.1"
+                                    << "wrong" << port << "Master-Pass 2026" << 1045;
     QTest::newRow("wrong master password") << "127.0.0.1" << kPassword << port << "Master-Pass" << 256;
     QTest::newRow("master password in other case")
         << "127.0.0.1" << kPassword << port << "master-pass 2026" << 256;
     QTest::newRow("empty master password") << "127.0.0.1" << kPassword << port << "" << 256;
     // The client library reports a refused port as 2002, not 2003.
     QTest::newRow("nothing listening") << "127.0.0.1" << kPassword << 1 << "Master-Pass 2026" << 2002;
-    QTest::newRow("unknown host") << "no-such-host.invalid" << kPassword << port << "Master-Pass 2026" << 2005;
+    QTest::newRow("unknown host") << "no-such-host.invalid" << kPassword << port << "Master-Pass 2026"
+                                  << 2005;
 }
 
 void TestDBConnector::signInResults()
@@ -150,8 +165,8 @@ void TestDBConnector::signInResults()
     QFETCH(int, port);
     QFETCH(QString, master);
     QFETCH(int, expected);
-    const int result = SignIn(host.toStdString(), kAccount, password.toStdString(), uint16_t(port),
-                              master.toStdString());
+    const int result
+        = SignIn(host.toStdString(), kAccount, password.toStdString(), uint16_t(port), master.toStdString());
     QCOMPARE(result, expected);
     if (expected == 2002)
         QVERIFY(IsServerUnreachable(result));
@@ -186,15 +201,16 @@ void TestDBConnector::lostConnectionIsNotifiedAndReconnectRecovers()
     QVERIFY(m_safe->KillSessions(kAccount) >= 1);
     // The first statement on the dead connection fails with 2013, later ones with
     // 2006: both must reach the session as a lost connection.
+    QCOMPARE(ProbeErrorCode(), 2013);
+    QCOMPARE(ProbeErrorCode(), 2006);
     QVERIFY(!RunProbe());
-    QVERIFY(!RunProbe());
-    QCOMPARE(events.codes, (std::vector<int> { 2013, 2013 }));
+    QCOMPARE(events.codes, (std::vector<int> { 2013, 2013, 2013 }));
 
     auto connector = CDBConnector::GetInstance();
     QCOMPARE(connector->Reconnect(), 0);
     QCOMPARE(connector->UseSchema(), 0);
     QVERIFY(RunProbe());
-    QCOMPARE(events.codes.size(), size_t(2));
+    QCOMPARE(events.codes.size(), size_t(3));
 }
 
 void TestDBConnector::eventWithoutHookIsDropped()
