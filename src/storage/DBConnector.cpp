@@ -134,18 +134,24 @@ int CDBConnector::UseSchema()
     return ConnectResult::Ok;
 }
 
+std::string ReadStoredMasterPassword(sql::Connection& connection)
+{
+    std::unique_ptr<sql::Statement> statement(connection.createStatement());
+    std::unique_ptr<sql::ResultSet> rows(
+        statement->executeQuery("SELECT VALUE FROM DATABASEINFOTABLE WHERE NAME='DBPASSWORD'"));
+    std::string password;
+    if (rows->next())
+        password = StoredSecretCipher().DecryptText(ReadBlob(*rows, 1, 4096));
+    return password;
+}
+
 bool ReadMasterPassword(std::string& password)
 {
     return RunGuarded([&] {
         auto connection = CDBConnector::GetInstance()->GetConnection();
         if (!connection)
             return false;
-        std::unique_ptr<sql::Statement> statement(connection->createStatement());
-        std::unique_ptr<sql::ResultSet> rows(
-            statement->executeQuery("SELECT VALUE FROM DATABASEINFOTABLE WHERE NAME='DBPASSWORD'"));
-        password.clear();
-        if (rows->next())
-            password = StoredSecretCipher().DecryptText(ReadBlob(*rows, 1, 4096));
+        password = ReadStoredMasterPassword(*connection);
         return true;
     });
 }

@@ -134,3 +134,7 @@ private:
 // The master password stored in DATABASEINFOTABLE: empty when there is no row.
 // Returns false when the statement failed.
 bool ReadMasterPassword(std::string& password);
+
+// The same on a given connection, for callers that handle the connector's
+// exceptions themselves (the full load).
+std::string ReadStoredMasterPassword(sql::Connection& connection);

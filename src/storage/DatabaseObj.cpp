@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char kReadMasterPassword[] = "SELECT VALUE FROM DATABASEINFOTABLE WHERE NAME='DBPASSWORD'";
 constexpr char kSelectTypes[] = "SELECT * FROM TYPETABLE";
 constexpr char kSelectSubgroups[] = "SELECT SUBGROUPID FROM GROUPSUBGROUPTABLE WHERE GROUPID = '%s'";
 constexpr char kSelectMembers[] = "SELECT USERID FROM USERGROUPTABLE WHERE GROUPID = '%s'";
@@ -77,20 +76,6 @@ public:
 private:
     int m_fd = -1;
 };
-
-// The master password stored in the safe under the stored-secret cipher.
-std::string ReadStoredMasterPassword(sql::Connection& connection)
-{
-    CResultRows rows(connection, kReadMasterPassword);
-    if (!rows.Next())
-        return {};
-    std::string stored = rows.Bytes(1);
-    stored.resize(std::min(stored.size(), StoredTextLimit::kReadBufferBytes));
-    while (rows.Next()) {
-        // Read to the end: the connection serves no other statement before.
-    }
-    return StoredSecretCipher().DecryptText(stored);
-}
 
 void ApplyMasterPassword(const std::string& masterPassword)
 {
