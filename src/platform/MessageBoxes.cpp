@@ -60,7 +60,7 @@ MessageAnswer showBox(const MessageRequest& request)
     QMessageBox box(boxIcon(request.icon), request.caption.isEmpty() ? ApplicationTitle() : request.caption,
                     request.text, boxButtons(request.buttons), request.parent);
     if (request.buttons == MessageButtons::YesNo)
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(request.noIsDefault ? QMessageBox::No : QMessageBox::Yes);
     return answerOf(box.exec());
 }
 

@@ -41,6 +41,9 @@ struct MessageRequest
     QString caption; // the application's title when empty
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
+    // For a question whose "Yes" destroys something: Return and a stray click on
+    // the default button answer No.
+    bool noIsDefault = false;
 };
 
 class MessageSink

@@ -360,9 +360,11 @@ void CTessarinDesktopView::DeleteItems()
         ShowMessage(this, refusal(Refusal::DeleteRecord));
         return;
     }
-    if (ShowMessage(this, LoadString(StringId::DeleteItemsQuestion), MessageIcon::Question, {},
-                    MessageButtons::YesNo)
-        != MessageAnswer::Yes)
+    MessageRequest question {
+        this, LoadString(StringId::DeleteItemsQuestion), {}, MessageIcon::Question, MessageButtons::YesNo
+    };
+    question.noIsDefault = true;
+    if (ShowMessage(question) != MessageAnswer::Yes)
         return;
 
     ShowRecordDetails(nullptr);

@@ -486,6 +486,7 @@ private slots:
         QCOMPARE(messages->Texts(),
                  QStringList({ "Are you really sure you want to delete the selected item(s)?" }));
         QCOMPARE(messages->Requests().back().buttons, MessageButtons::YesNo);
+        QVERIFY(messages->Requests().back().noIsDefault);
         QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = '" + m_groupIds["Alpha"] + "'"), 6);
 
         messages->Clear();
