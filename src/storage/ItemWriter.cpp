@@ -773,29 +773,27 @@ bool CItemWriter::DeleteGroup(const CCategoryItem& group)
 
 bool CItemWriter::WriteGroupMembers(const CCategoryItem& group)
 {
-    m_last = {};
-    if (!CheckIdentifiers(group.GetMembers(), "USERID", "the group's members", m_last))
-        return false;
-    Session session(*this);
-    return session.Run([&](sql::Connection& connection) {
-        ServerTransaction transaction(connection, true);
-        ReplaceLinks(connection, session.Prepared(kInsertMember), kDeleteMembers, Id(group.GetUID()),
-                     group.GetMembers());
-        transaction.Commit();
-        return true;
-    });
+    return WriteLinks(group, group.GetMembers(), "USERID", "the group's members", kInsertMember,
+                      kDeleteMembers);
 }
 
 bool CItemWriter::WriteSubgroups(const CCategoryItem& group)
 {
+    return WriteLinks(group, group.GetSubgroups(), "SUBGROUPID", "the group's subgroups", kInsertSubgroup,
+                      kDeleteSubgroups);
+}
+
+bool CItemWriter::WriteLinks(const CCategoryItem& group, const std::vector<std::string>& ids,
+                             const char* column, const char* what, const char* insertText,
+                             const char* deleteText)
+{
     m_last = {};
-    if (!CheckIdentifiers(group.GetSubgroups(), "SUBGROUPID", "the group's subgroups", m_last))
+    if (!CheckIdentifiers(ids, column, what, m_last))
         return false;
     Session session(*this);
     return session.Run([&](sql::Connection& connection) {
         ServerTransaction transaction(connection, true);
-        ReplaceLinks(connection, session.Prepared(kInsertSubgroup), kDeleteSubgroups, Id(group.GetUID()),
-                     group.GetSubgroups());
+        ReplaceLinks(connection, session.Prepared(insertText), deleteText, Id(group.GetUID()), ids);
         transaction.Commit();
         return true;
     });

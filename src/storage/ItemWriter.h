@@ -130,6 +130,9 @@ private:
     class Session;
 
     const CTypeItem* TypeOf(const CRecord& record) const;
+    // Replaces one kind of a group's stored links (members or subgroups) in one transaction.
+    bool WriteLinks(const CCategoryItem& group, const std::vector<std::string>& ids, const char* column,
+                    const char* what, const char* insertText, const char* deleteText);
     // WriteItem for items of one class: the operation for the action.
     template<typename Item>
     bool Write(int action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
