@@ -118,6 +118,13 @@ std::string FloorStatements(const std::vector<std::string>& groups)
         + in + ") AND HASATTACHMENT = 1);";
 }
 
+// Only the visible records: the narrower floor (the record rows are nearly all
+// of the bytes; the other tables are small).
+std::string RecordFloorStatement(const std::vector<std::string>& groups)
+{
+    return "SELECT * FROM RECORDTABLE WHERE GROUPUID IN (" + InList(groups) + ");";
+}
+
 // Wall time of one run; its processor time is added to cpu.
 double RunFloor(const std::string& statements, Timings& cpu)
 {
@@ -240,15 +247,17 @@ int main(int argc, char** argv)
     }
     connector->SetCurrentUser(users.FindUserByName(user));
     const std::string statements = FloorStatements(CDatabaseObj::VisibleGroupIds());
+    const std::string recordStatement = RecordFloorStatement(CDatabaseObj::VisibleGroupIds());
     const long rssBefore = PeakRssKilobytes();
 
     // The load as configured by default, and in the other decoding mode for comparison.
     const bool decodeThread = CDatabaseObj().GetDecodeThread();
-    Timings floor, load, other, floorCpu, loadCpu, otherCpu;
+    Timings floor, recordFloor, load, other, floorCpu, recordFloorCpu, loadCpu, otherCpu;
     std::size_t records = 0;
     long rssPeak = 0; // of the first load: later ones reuse (or add to) its heap
     for (int round = 0; round < rounds; ++round) {
         floor.Add(RunFloor(statements, floorCpu));
+        recordFloor.Add(RunFloor(recordStatement, recordFloorCpu));
         load.Add(RunLoad(decodeThread, records, loadCpu));
         if (round == 0)
             rssPeak = PeakRssKilobytes();
@@ -259,12 +268,16 @@ int main(int argc, char** argv)
                 CDatabaseObj::VisibleGroupIds().size());
     std::printf("floor:  mariadb client, best %.3f s, median %.3f s (%d rounds)\n", floor.Best(),
                 floor.Median(), rounds);
+    std::printf("        records only, best %.3f s, median %.3f s (SELECT * of the visible records)\n",
+                recordFloor.Best(), recordFloor.Median());
     std::printf("load:   LoadDatabase,   best %.3f s, median %.3f s (records made %s)\n", load.Best(),
                 load.Median(), decodeThread ? "on a second thread" : "on the reading thread");
     std::printf("        other mode,     best %.3f s, median %.3f s (records made %s)\n", other.Best(),
                 other.Median(), decodeThread ? "on the reading thread" : "on a second thread");
     std::printf("ratio:  load / floor = %.2f (best), %.2f (median); aim: at most 1.5\n",
                 load.Best() / floor.Best(), load.Median() / floor.Median());
+    std::printf("        load / records-only floor = %.2f (best), %.2f (median)\n",
+                load.Best() / recordFloor.Best(), load.Median() / recordFloor.Median());
     std::printf("cpu:    client processor time, floor best %.3f s, load best %.3f s (ratio %.2f)\n",
                 floorCpu.Best(), loadCpu.Best(), loadCpu.Best() / floorCpu.Best());
     std::printf("memory: peak RSS %.1f MB (%.1f MB before the first load)\n", rssPeak / 1024.0,

@@ -181,6 +181,14 @@ int main(int argc, char** argv)
         rows = loadOrder;
         SortRecords(rows, CSortKey::Make(3, true), context);
     });
+    // The same order by calling CompareRecords in every comparison, without the
+    // sort values SortRecords reads once per row: what the sort rows save.
+    const double plainSortMs = bestOf([&] {
+        rows = loadOrder;
+        std::stable_sort(rows.begin(), rows.end(), [&](const CRecord* a, const CRecord* b) {
+            return CompareRecords(*a, *b, CSortKey::Make(3, true), context) < 0;
+        });
+    });
     const double dateSortMs = bestOf([&] {
         rows = loadOrder;
         SortRecords(rows, CSortKey::Make(12, false), context);
@@ -195,8 +203,10 @@ int main(int argc, char** argv)
                 searchMs, kSearchAimMs, searchMs / kSearchAimMs);
     std::printf("search, whole word \"bank\" (%zu hits):              %7.2f ms\n", wordHits, wordSearchMs);
     std::printf("search, case-sensitive \"Payroll\" (%zu hits):       %7.2f ms\n", caseHits, exactSearchMs);
-    std::printf("sort by field 1 (CompareRecords):                    %7.2f ms  aim < %.0f ms  ratio %.2f\n",
+    std::printf("sort by field 1 (SortRecords):                       %7.2f ms  aim < %.0f ms  ratio %.2f\n",
                 sortMs, kSortAimMs, sortMs / kSortAimMs);
+    std::printf("sort by field 1, CompareRecords in every comparison: %7.2f ms  aim < %.0f ms  ratio %.2f\n",
+                plainSortMs, kSortAimMs, plainSortMs / kSortAimMs);
     std::printf("sort by modification date, descending:               %7.2f ms\n", dateSortMs);
     std::printf("sort by type name:                                   %7.2f ms\n\n", typeSortMs);
     std::printf("memory per record:          %7.1f bytes (heap, list included)\n", perRecord);

@@ -56,7 +56,9 @@ bool ResetPassword(CUserItem* user, QWidget* parent)
     if (!user)
         return false;
     if (!user->CanChangePassword()) {
-        ShowMessage(parent, LoadString(StringId::NoRightToChangePassword), MessageIcon::Error);
+        const std::string_view refusal = RefusalText(Refusal::ChangePassword);
+        ShowMessage(parent, QString::fromLatin1(refusal.data(), qsizetype(refusal.size())),
+                    MessageIcon::Error);
         return false;
     }
     const CPwdPolicy policy = CAppPrefMgr::GetInstance()->GetPasswordPolicy();

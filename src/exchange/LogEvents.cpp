@@ -214,9 +214,14 @@ LogAddResult CLogEvents::Log(const LogEntryKind& kind, std::string_view descript
 
 bool CLogEvents::Reload()
 {
+    // The rows are read aside and only then replace what is held: a reload that
+    // fails half way (a lost connection) leaves the log as it was.
+    std::vector<CLogEventPtr> loaded;
     std::lock_guard lock(m_mutex);
-    m_events.clear();
-    return m_serializer->Load(m_events);
+    if (!m_serializer->Load(loaded))
+        return false;
+    m_events.swap(loaded);
+    return true;
 }
 
 std::vector<CLogEventPtr> CLogEvents::GetEvents() const

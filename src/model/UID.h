@@ -75,6 +75,11 @@ private:
     Bytes m_bytes {};
 };
 
+// The text form of an identifier, as every identifier column stores it.
+inline std::string UidToText(const CUID& uid) { return uid.ToString(); }
+// Reads a stored identifier column; malformed text gives the null identifier.
+inline CUID UidFromText(std::string_view text) { return CUID::FromString(text); }
+
 inline constexpr CUID NULL_UID {};
 // All types, or all groups, when filtering records.
 inline constexpr CUID ALL_ITEMS_UID { CUID::Bytes { 0, 0, 0, 0, 0, 0, 0xFF, 0xFF } };

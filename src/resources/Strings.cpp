@@ -77,7 +77,6 @@ const QHash<int, const char*>& table()
         { int(StringId::OldPasswordWrong), "Your old password is incorrect. Passwords are case-sensitive." },
         { int(StringId::HintQuestionAndAnswer), "Select the hint question and answer" },
         { int(StringId::HintNotStored), "Failed to set Hint for the user" },
-        { int(StringId::NoRightToChangePassword), "You don't have privilege to change password." },
         { int(StringId::PasswordNotChanged),
           "The password could not be changed on the server. Your password has not been changed." },
         { int(StringId::AttemptsLeftSuffix), " Attempts Left." },

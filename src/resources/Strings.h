@@ -79,7 +79,6 @@ enum class StringId : int
     OldPasswordWrong = 1309,
     HintQuestionAndAnswer = 1310,
     HintNotStored = 1311,
-    NoRightToChangePassword = 1312,
     PasswordNotChanged = 1317,
     AttemptsLeftSuffix = 1313,
     AttemptLimitReached = 1314,

@@ -36,8 +36,8 @@ private slots:
     void textRoundTrip()
     {
         const CUID uid(CUID::Bytes { 0x00, 0x01, 0x0A, 0xFF, 0x12, 0x34, 0x56, 0x78 });
-        QCOMPARE(uid.ToString(), std::string("00010AFF12345678"));
-        QCOMPARE(CUID::FromString("00010AFF12345678"), uid);
+        QCOMPARE(UidToText(uid), std::string("00010AFF12345678"));
+        QCOMPARE(UidFromText("00010AFF12345678"), uid);
     }
 
     void reading_data()

@@ -256,9 +256,17 @@ private slots:
                  StoredForm(master, "Stored type"));
     }
 
+    void longNoteSurvives_data()
+    {
+        QTest::addColumn<std::string>("master");
+        QTest::newRow("under the field cipher") << std::string(kMaster);
+        QTest::newRow("without a master password") << std::string();
+    }
+
     void longNoteSurvives()
     {
-        FreshSafe(kMaster);
+        QFETCH(std::string, master);
+        FreshSafe(master);
         auto record = MakeRecord(m_groupId, nullptr, "long");
         std::string note;
         for (int i = 0; note.size() < 4095; ++i)
@@ -570,8 +578,9 @@ private slots:
         QCOMPARE(CountRecords(record->GetUID()), 0);
         QCOMPARE(m_safe.Count("SELECT COUNT(*) FROM CUSTOMTYPETABLE WHERE RECORDID=" + id), 0);
         QCOMPARE(m_safe.Count("SELECT COUNT(*) FROM ATTACHMENTTABLE WHERE RECORDID=" + id), 0);
-        QCOMPARE(m_safe.Count("SELECT COUNT(*) FROM MOSTVIEWEDTABLE WHERE RECORDID=" + id), 0);
-        QCOMPARE(m_safe.Count("SELECT COUNT(*) FROM RECENTLYVIEWEDTABLE WHERE RECORDID=" + id), 0);
+        for (const char* table :
+             { "MOSTVIEWEDTABLE", "RECENTLYADDEDTABLE", "RECENTLYMODIFIEDTABLE", "RECENTLYVIEWEDTABLE" })
+            QCOMPARE(m_safe.Count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE RECORDID=" + id), 0);
         QCOMPARE(m_safe.Count("SELECT COUNT(*) FROM USERGROUPTABLE WHERE GROUPID=" + Quoted(group->GetUID())),
                  0);
         QCOMPARE(
@@ -639,7 +648,8 @@ private slots:
         for (const char* operation :
              { "add record", "change record", "delete record", "add type", "change type", "delete type",
                "add group", "change group", "delete group", "item exists", "name exists", "view count",
-               "custom icon", "attachment" })
+               "custom icon", "attachment", "custom fields", "attachment info", "copy attachment",
+               "delete attachment", "group members", "subgroups" })
             QTest::newRow(operation) << QString(operation);
     }
     void lostConnection()
@@ -694,6 +704,18 @@ private slots:
                 return Writer().IncrementViewCount(*record);
             if (operation == "custom icon")
                 return Writer().AddCustomIcon("icon") != 0;
+            if (operation == "custom fields")
+                return Writer().WriteCustomFields(*record, type);
+            if (operation == "attachment info")
+                return Writer().UpdateAttachmentInfo(*record);
+            if (operation == "copy attachment")
+                return Writer().CopyAttachment(record->GetUID(), GenerateUID());
+            if (operation == "delete attachment")
+                return Writer().DeleteAttachment(record->GetUID());
+            if (operation == "group members")
+                return Writer().WriteGroupMembers(*group);
+            if (operation == "subgroups")
+                return Writer().WriteSubgroups(*group);
             return Writer().SaveAttachment(*record, "data");
         };
         QVERIFY(!run());

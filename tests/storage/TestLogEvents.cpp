@@ -275,7 +275,7 @@ private slots:
         m_fixture.KillClientSessions();
         QVERIFY(!log.Reload());
         QCOMPARE(events.Codes(), std::vector<int> { 2013 });
-        QCOMPARE(log.GetCount(), std::size_t(0));
+        QCOMPARE(log.GetCount(), std::size_t(1)); // the failed reload kept what was held
         m_fixture.SignIn();
         QVERIFY(log.Reload());
         QCOMPARE(log.GetCount(), std::size_t(1));

@@ -322,10 +322,13 @@ private slots:
         QVERIFY(users.FindUserByName("leaver"));
         safe().Exec("DROP USER 'leaver'@'%'");
 
+        // The account's rights are per table, which the server drops with the
+        // account at once: the open session reads nothing more, and only the
+        // user list tells the session about it.
         EventRecorder events;
-        bool ok = false;
+        bool ok = true;
         LoadPasswordPolicy(&ok);
-        QVERIFY(ok);
+        QVERIFY(!ok);
         QVERIFY(events.Codes().empty());
         QVERIFY(!LoadUsers(users));
         QCOMPARE(events.Codes(), std::vector<int> { 1142 });

@@ -81,19 +81,31 @@ void TestSafeAdmin::addedAccountSignsInWithExactlyItsGrants()
     std::vector<std::string> lines;
     while (grants->next())
         lines.push_back(grants->getString(1).asStdString());
-    QCOMPARE(lines.size(), size_t(3));
+    QVERIFY(!lines.empty());
     QVERIFY(lines[0].rfind("GRANT USAGE ON *.* TO `grantee`@`%`", 0) == 0);
-    QCOMPARE(lines[1],
-             std::string("GRANT SELECT, INSERT, UPDATE, DELETE ON `tessarindb`.* TO `grantee`@`%`"));
-    QCOMPARE(lines[2], std::string("GRANT SELECT ON `mysql`.`user_info` TO `grantee`@`%`"));
+    // Rights per table, never on the whole schema.
+    for (const std::string& line : lines)
+        QVERIFY2(line.find("`tessarindb`.*") == std::string::npos, line.c_str());
 
     client->setSchema("TESSARINDB");
     QVERIFY(Allowed(*client, "SELECT * FROM USERTABLE"));
     QVERIFY(Allowed(*client, "SELECT * FROM MYSQL.USER_INFO"));
     QVERIFY(Allowed(*client, "UPDATE APPPREFTABLE SET SORTINFO = 3"));
+    QVERIFY(Allowed(*client, "DELETE FROM RECORDTABLE WHERE RECORDID = 'none'"));
+    QVERIFY(Allowed(*client, "REPLACE INTO CUSTOMICONTABLE VALUES (9999, 'x')"));
+    QVERIFY(Allowed(*client, "INSERT INTO EVENTLOGGERTABLE VALUES ('n', 'a', 'd', NOW(), 'grantee', 'h')"));
+    QVERIFY(Allowed(*client, "UPDATE USERTABLE SET PASSWORD = PASSWORD WHERE USERID = 'none'"));
     QVERIFY(!Allowed(*client, "SELECT COUNT(*) FROM MYSQL.USER"));
     QVERIFY(!Allowed(*client, "DROP TABLE EVENTLOGGERTABLE"));
     QVERIFY(!Allowed(*client, "CREATE TABLE X (A INT)"));
+    // An account cannot raise its own rights, add accounts, touch the master
+    // password or rewrite the audit trail.
+    QVERIFY(!Allowed(*client, "UPDATE USERTABLE SET RECORDPERMISSION = 7"));
+    QVERIFY(!Allowed(*client, "DELETE FROM USERTABLE WHERE USERID = 'none'"));
+    QVERIFY(!Allowed(*client, "UPDATE DATABASEINFOTABLE SET VALUE = '' WHERE NAME = 'none'"));
+    QVERIFY(!Allowed(*client, "DELETE FROM DATABASEINFOTABLE WHERE NAME = 'none'"));
+    QVERIFY(!Allowed(*client, "DELETE FROM EVENTLOGGERTABLE WHERE NAME = 'none'"));
+    QVERIFY(!Allowed(*client, "UPDATE EVENTLOGGERTABLE SET NAME = 'x' WHERE NAME = 'none'"));
     // The client changes its own password with this very statement.
     QVERIFY(Allowed(*client, "SET PASSWORD FOR 'grantee' = PASSWORD('Grantee-pw2')"));
     QVERIFY(TestServer::ConnectAs("grantee", "Grantee-pw2"));

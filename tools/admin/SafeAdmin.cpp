@@ -335,6 +335,42 @@ std::string AccountOf(CAdminConnection& db, const std::string& name, const std::
     return db.Quote(name) + "@" + db.Quote(host);
 }
 
+// What the client does with each table, and no more: an account can neither
+// raise its own rights in USERTABLE nor touch the master password row, and the
+// audit trail only grows. Records, types, groups and their links are the shared
+// work of every member (the client's own permission checks decide who may).
+struct TableGrant
+{
+    const char* table;
+    const char* privileges;
+};
+constexpr TableGrant kClientGrants[] = {
+    { "RECORDTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "TYPETABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "GROUPTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "CUSTOMTYPETABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "ATTACHMENTTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "CUSTOMICONTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "GROUPSUBGROUPTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "USERGROUPTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "COLUMNINFOTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "MOSTVIEWEDTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "RECENTLYADDEDTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "RECENTLYMODIFIEDTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "RECENTLYVIEWEDTABLE", "SELECT, INSERT, UPDATE, DELETE" },
+    { "APPPREFTABLE", "SELECT, UPDATE" },
+    { "USERTABLE", "SELECT, UPDATE (PASSWORD)" },
+    { "EVENTLOGGERTABLE", "SELECT, INSERT" },
+    { "DATABASEINFOTABLE", "SELECT" },
+};
+
+void GrantClientRights(CAdminConnection& db, const std::string& account)
+{
+    for (const TableGrant& grant : kClientGrants)
+        db.Execute(std::string("GRANT ") + grant.privileges + " ON TESSARINDB." + grant.table + " TO " + account);
+    db.Execute("GRANT SELECT ON mysql.user_info TO " + account);
+}
+
 } // namespace
 
 std::string CSafeAdmin::AddUser(const CNewUser& user)
@@ -355,8 +391,7 @@ std::string CSafeAdmin::AddUser(const CNewUser& user)
     const std::string account = AccountOf(m_db, user.name, user.clientHost);
     m_db.Execute("CREATE USER " + account + " IDENTIFIED BY " + m_db.Quote(user.password));
     try {
-        m_db.Execute("GRANT SELECT, INSERT, UPDATE, DELETE ON TESSARINDB.* TO " + account);
-        m_db.Execute("GRANT SELECT ON mysql.user_info TO " + account);
+        GrantClientRights(m_db, account);
         CTransaction transaction(m_db);
         WithServerErrors("cannot add the account to the safe", [&] {
             InsertSafeAccount(m_db, id, user);
