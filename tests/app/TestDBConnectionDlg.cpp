@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/DBConnectionDlg.h"
 #include "app/PortEdit.h"
+#include "platform/AppStyle.h"
 #include "security/StoredForms.h"
 
 #include <QDialogButtonBox>
@@ -82,6 +83,7 @@ private slots:
     void reconnectModeKeepsTheAccountReadOnly();
     void emptyMasterPasswordRemovesTheRememberedOne();
     void cancelEndsWithCancel();
+    void screenshots();
 
 private:
     std::unique_ptr<QTemporaryDir> m_settingsFolder;
@@ -385,6 +387,30 @@ void TestDBConnectionDlg::cancelEndsWithCancel()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.isVisible());
     QVERIFY(!CRegistry().Exists());
+}
+
+// Not a check: with TESSARIN_SCREENSHOT_DIR set, the dialog is saved as the user
+// first sees it and in reconnect mode, for people to look at (run it under
+// xvfb-run with QT_QPA_PLATFORM=xcb to see the desktop's fonts).
+void TestDBConnectionDlg::screenshots()
+{
+    const QString folder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set TESSARIN_SCREENSHOT_DIR to save screenshots of the sign-in dialog");
+    ApplyApplicationStyle(*qApp);
+    const std::pair<bool, const char*> shots[] = { { false, "sign-in" }, { true, "sign-in-reconnect" } };
+    for (const auto& [reconnect, name] : shots) {
+        CDBConnectionDlg dialog;
+        if (reconnect)
+            dialog.SetReconnectMode(QStringLiteral("alice"));
+        DialogDriver driver(dialog);
+        driver.Fill({ QStringLiteral("127.0.0.1"), QStringLiteral("3306"), QStringLiteral("alice"),
+                      QStringLiteral("secret"), QStringLiteral("master") });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(100);
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/%1.png").arg(QLatin1String(name))));
+    }
 }
 
 QTEST_MAIN(TestDBConnectionDlg)
