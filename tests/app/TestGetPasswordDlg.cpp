@@ -24,6 +24,7 @@ private slots:
     void labelShowsWhenFiveOrMoreFailuresAreStored();
     void fifthSixthAndTenthWrongPassword();
     void rightPasswordCloses();
+    void characterTheSafeCannotHoldIsWrong();
     void choosingAnotherAccountRereadsItsCount();
     void hintButton_data();
     void hintButton();
@@ -188,6 +189,21 @@ void TestGetPasswordDlg::rightPasswordCloses()
         m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME = 'Log on' AND ACTION = 'Log on "
                          "succeeded' AND USERNAME = 'mara'"),
         int64_t(1));
+}
+
+// Such a character must not pass for some stand-in byte that a stored password
+// might hold.
+void TestGetPasswordDlg::characterTheSafeCannotHoldIsWrong()
+{
+    const std::string kept = m_nils->GetPassword();
+    QVERIFY(m_nils->SetPassword("\x7f"));
+    ScopedMessages messages;
+    CGetPasswordDlg dialog(m_users, m_nils);
+    dialog.show();
+    tryPassword(dialog, QString(QChar(0x3A9))); // Greek capital omega
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(messages->Texts(), QStringList({ "That is not the correct password." }));
+    QVERIFY(m_nils->SetPassword(kept));
 }
 
 void TestGetPasswordDlg::choosingAnotherAccountRereadsItsCount()
