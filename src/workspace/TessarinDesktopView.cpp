@@ -320,6 +320,12 @@ QWidget* CTessarinDesktopView::CreatePanelPage()
     return panel;
 }
 
+void CTessarinDesktopView::SetManagementHandler(std::function<void(int kind)> handler)
+{
+    m_manage = std::move(handler);
+    m_bar->SetManagementAvailable(bool(m_manage));
+}
+
 void CTessarinDesktopView::ConnectSignals()
 {
     connect(m_bar, &CWorkspaceBar::GroupChosen, this, &CTessarinDesktopView::ChooseGroup);

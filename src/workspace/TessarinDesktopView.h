@@ -196,7 +196,9 @@ public:
     const CRecordIcons& Icons() const { return m_icons; }
 
     // Hooks for the dialogs of later commands (type and group management).
-    void SetManagementHandler(std::function<void(int kind)> handler) { m_manage = std::move(handler); }
+    // Handles "Edit Groups..." / "Edit Types..." of the selectors, which stay
+    // greyed while there is no handler.
+    void SetManagementHandler(std::function<void(int kind)> handler);
 
 signals:
     void RebuildRequested();

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 namespace {
@@ -127,6 +128,21 @@ CUID CWorkspaceBar::EntryUid(const QComboBox& selector, int index)
     return CUID::FromString(selector.itemData(index, kUidRole).toString().toStdString());
 }
 
+namespace {
+
+// The selectors' last entry is the "Edit ..." one.
+void enableEditEntry(QComboBox& selector, bool enabled)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(selector.model());
+    const int last = selector.count() - 1;
+    if (!model || last < 0 || CWorkspaceBar::EntryUid(selector, last) != EDIT_ENTRY_UID)
+        return;
+    if (QStandardItem* item = model->item(last))
+        item->setEnabled(enabled);
+}
+
+} // namespace
+
 CUID CWorkspaceBar::FillGroupSelector(const CCategoryList& groups, const CRecordCounts& counts,
                                       const CUID& current)
 {
@@ -137,6 +153,7 @@ CUID CWorkspaceBar::FillGroupSelector(const CCategoryList& groups, const CRecord
                               uidText(group->GetUID()));
     }
     m_groups->addItem(LoadString(StringId::EditGroupsEntry), uidText(EDIT_ENTRY_UID));
+    enableEditEntry(*m_groups, m_managementAvailable);
     const bool noGroup = m_groups->count() == 1;
     int selected = noGroup ? -1 : indexOfUid(*m_groups, current);
     if (selected < 0 && !noGroup)
@@ -157,7 +174,15 @@ void CWorkspaceBar::FillTypeSelector(const CTypesList& types, const CRecordCount
                              uidText(type->GetUID()));
     }
     m_types->addItem(LoadString(StringId::EditTypesEntry), uidText(EDIT_ENTRY_UID));
+    enableEditEntry(*m_types, m_managementAvailable);
     SelectType(current);
+}
+
+void CWorkspaceBar::SetManagementAvailable(bool available)
+{
+    m_managementAvailable = available;
+    enableEditEntry(*m_groups, available);
+    enableEditEntry(*m_types, available);
 }
 
 void CWorkspaceBar::SelectGroup(const CUID& uid)

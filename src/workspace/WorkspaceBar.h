@@ -47,6 +47,10 @@ public:
 
     static CUID EntryUid(const QComboBox& selector, int index);
 
+    // "Edit Groups..." and "Edit Types..." can be chosen only while something
+    // manages types and groups; until then they are shown greyed.
+    void SetManagementAvailable(bool available);
+
 signals:
     void GroupChosen(const CUID& group);
     void TypeChosen(const CUID& type);
@@ -69,4 +73,5 @@ private:
     QLineEdit* m_search = nullptr;
     int m_groupIndex = -1; // the entry selected before a choice of "Edit Groups..."
     int m_typeIndex = 0;
+    bool m_managementAvailable = false;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
@@ -118,6 +119,38 @@ private slots:
         emit bar.GroupSelector()->activated(2);
         QCOMPARE(editGroups.count(), 1);
         QCOMPARE(bar.GroupSelector()->currentIndex(), 1);
+    }
+
+    // Until something manages types and groups, their entries cannot be chosen;
+    // refilling keeps the state.
+    void editEntriesAreGreyedWithoutManagement()
+    {
+        Safe safe;
+        CWorkspaceBar bar;
+        const CRecordCounts counts = CRecordCounts::Of(safe.records);
+        bar.FillTypeSelector(safe.types, counts, safe.web->GetUID());
+        bar.FillGroupSelector(safe.groups, counts, safe.beta->GetUID());
+        auto editEntryEnabled = [](QComboBox& selector) {
+            auto* model = qobject_cast<QStandardItemModel*>(selector.model());
+            return model->item(selector.count() - 1)->isEnabled();
+        };
+        QVERIFY(!editEntryEnabled(*bar.TypeSelector()));
+        QVERIFY(!editEntryEnabled(*bar.GroupSelector()));
+
+        bar.SetManagementAvailable(true);
+        QVERIFY(editEntryEnabled(*bar.TypeSelector()));
+        QVERIFY(editEntryEnabled(*bar.GroupSelector()));
+        bar.FillTypeSelector(safe.types, counts, safe.web->GetUID());
+        bar.FillGroupSelector(safe.groups, counts, safe.beta->GetUID());
+        QVERIFY(editEntryEnabled(*bar.TypeSelector()));
+        QVERIFY(editEntryEnabled(*bar.GroupSelector()));
+
+        bar.SetManagementAvailable(false);
+        QVERIFY(!editEntryEnabled(*bar.TypeSelector()));
+        QVERIFY(!editEntryEnabled(*bar.GroupSelector()));
+        // The other entries stay choosable.
+        auto* model = qobject_cast<QStandardItemModel*>(bar.TypeSelector()->model());
+        QVERIFY(model->item(0)->isEnabled());
     }
 
     void currentPresentationButtonIsDisabled()
