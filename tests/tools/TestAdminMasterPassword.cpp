@@ -117,6 +117,7 @@ private slots:
     void oldToNewAndBackRestoresTheBytes();
     void refusesAWrongOldPassword();
     void refusesWhileAnAccountIsSignedIn();
+    void refusesAnAdministratorWhoCannotSeeSessions();
     void refusesATextUnderAnotherKey();
     void refusesATextTooLongForItsColumn();
     void refusesAnOverlongMasterPassword();
@@ -204,6 +205,34 @@ void TestAdminMasterPassword::refusesWhileAnAccountIsSignedIn()
     QVERIFY(MasterPassword::OpenSessions(safe->Admin()).empty());
     MasterPassword::Change(safe->Admin(), "Busy Master", "Other");
     QCOMPARE(MasterPasswordRow::Read(safe->Admin()), std::string("Other"));
+}
+
+// An administrator without PROCESS sees only its own sessions: it must not take
+// the empty process list for "nobody is signed in".
+void TestAdminMasterPassword::refusesAnAdministratorWhoCannotSeeSessions()
+{
+    auto safe = DemoSafe("Busy Master");
+    const Snapshot before = Take(*safe);
+    safe->Admin().Execute("DROP USER IF EXISTS 'halfadmin'@'%'");
+    safe->Admin().Execute("CREATE USER 'halfadmin'@'%' IDENTIFIED BY 'Half-admin-1'");
+    safe->Admin().Execute("GRANT ALL PRIVILEGES ON *.* TO 'halfadmin'@'%'");
+    safe->Admin().Execute("REVOKE PROCESS ON *.* FROM 'halfadmin'@'%'");
+    auto client = TestServer::ConnectAs("bob", CDemoOptions().bobPassword);
+    {
+        CAdminConnection halfAdmin(TestServer::ConnectAs("halfadmin", "Half-admin-1"));
+        halfAdmin.UseSafe();
+        QVERIFY(!MasterPassword::SeesEverySession(halfAdmin));
+        QVERIFY(MasterPassword::OpenSessions(halfAdmin).empty()); // bob is invisible to it
+        try {
+            MasterPassword::Change(halfAdmin, "Busy Master", "Other");
+            QFAIL("the change ran without seeing the sessions");
+        } catch (const CAdminError& error) {
+            QVERIFY2(std::string(error.what()).find("PROCESS") != std::string::npos, error.what());
+        }
+    }
+    QVERIFY(MasterPassword::SeesEverySession(safe->Admin()));
+    safe->Admin().Execute("DROP USER 'halfadmin'@'%'");
+    QCOMPARE(Take(*safe), before);
 }
 
 void TestAdminMasterPassword::refusesATextUnderAnotherKey()

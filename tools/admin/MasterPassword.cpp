@@ -226,6 +226,10 @@ std::string JoinNames(const std::vector<std::string>& names)
 
 void RequireNoSessions(CAdminConnection& db)
 {
+    if (!SeesEverySession(db))
+        throw CAdminError("this administrator account cannot see the sessions of other accounts (it lacks the "
+                          "PROCESS privilege), so it cannot tell whether a client is signed in; use an account "
+                          "that has it");
     const auto open = OpenSessions(db);
     if (!open.empty())
         throw CAdminError("accounts of the safe are signed in (" + JoinNames(open)
@@ -239,6 +243,17 @@ void RequireOldPassword(CAdminConnection& db, std::string_view oldPassword)
 }
 
 } // namespace
+
+bool SeesEverySession(CAdminConnection& connection)
+{
+    // Without PROCESS the process list shows only the account's own threads, and
+    // a signed-in client would go unnoticed.
+    return connection.QueryInt(
+               "SELECT COUNT(*) FROM information_schema.USER_PRIVILEGES WHERE PRIVILEGE_TYPE = 'PROCESS' AND "
+               "GRANTEE = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', "
+               "SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')")
+        > 0;
+}
 
 std::vector<std::string> OpenSessions(CAdminConnection& connection)
 {

@@ -18,6 +18,8 @@ namespace MasterPassword {
 // The accounts of the safe that have a session open on the server. A running client
 // keeps the key it loaded with and would go on writing texts under it.
 std::vector<std::string> OpenSessions(CAdminConnection& connection);
+// Whether the connection's account sees other accounts' sessions at all.
+bool SeesEverySession(CAdminConnection& connection);
 
 // Sets, changes or (with an empty new one) removes the master password, and stores every
 // text of the safe's items again under the new key, all in one transaction. Refuses,
