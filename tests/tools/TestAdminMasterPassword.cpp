@@ -115,6 +115,7 @@ private slots:
     void changeStoresEveryTextAgain_data();
     void changeStoresEveryTextAgain();
     void oldToNewAndBackRestoresTheBytes();
+    void longNotesGoInSeveralStatements();
     void refusesAWrongOldPassword();
     void refusesWhileAnAccountIsSignedIn();
     void refusesAnAdministratorWhoCannotSeeSessions();
@@ -176,6 +177,30 @@ void TestAdminMasterPassword::oldToNewAndBackRestoresTheBytes()
     QVERIFY(Take(*safe) != original);
     MasterPassword::Change(safe->Admin(), "Round Trip 2", "Round Trip 1");
     QCOMPARE(Take(*safe), original);
+}
+
+// Thousands of full-length notes make more new forms than one statement should
+// carry: they are stored in several, and every one arrives.
+void TestAdminMasterPassword::longNotesGoInSeveralStatements()
+{
+    auto safe = std::make_unique<TestSafe>(TestSafeOptions { "Long Old", std::nullopt });
+    CSyntheticOptions options;
+    options.records = 700; // about 5.6 MB of new note forms in one batch
+    options.seed = 7;
+    SafeSeeder::SeedSynthetic(safe->Admin(), options);
+    safe->Admin().UseSafe();
+    std::string note;
+    while (note.size() < 4000)
+        note += "Rotate quarterly; the vault copy is in room 4. ";
+    note.resize(4000);
+    safe->Admin().Execute("UPDATE RECORDTABLE SET NOTE = " + HexLiteral(safe->Encode(note)));
+
+    MasterPassword::Change(safe->Admin(), "Long Old", "Long New");
+    const CFieldCodec codec("Long New");
+    const auto notes = safe->QueryRows("SELECT NOTE FROM RECORDTABLE");
+    QCOMPARE(notes.size(), size_t(700));
+    for (const auto& row : notes)
+        QCOMPARE(codec.DecodeStrict(row[0]).value_or(std::string()), note);
 }
 
 void TestAdminMasterPassword::refusesAWrongOldPassword()

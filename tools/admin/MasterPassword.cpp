@@ -49,6 +49,9 @@ const std::vector<CTextTable>& TextTables()
 
 constexpr size_t kTinyBlobLimit = 255;
 constexpr int kBatchRows = 2000;
+// One insert of new forms stays well below the servers' usual 16 MiB packet limit,
+// however long the notes are.
+constexpr size_t kInsertBytes = 4 << 20;
 
 // Control bytes that no text a person typed holds (tab, line ends and the vertical tab of
 // exchange files aside); a text decoded with the wrong key is full of them.
@@ -108,17 +111,22 @@ private:
                 + " ORDER BY " + table.key + " LIMIT " + std::to_string(kBatchRows);
             auto rows = m_db.Query(select);
             int count = 0;
-            std::string insert;
+            std::vector<std::string> inserts(1);
             WithServerErrors("cannot read the stored texts", [&] {
                 while (rows->next()) {
                     ++count;
                     lastKey = ReadText(*rows, 1);
-                    if (AppendRow(table, *rows, lastKey, insert))
+                    if (AppendRow(table, *rows, lastKey, inserts.back()))
                         ++changedRows;
+                    if (inserts.back().size() >= kInsertBytes)
+                        inserts.emplace_back();
                 }
             });
-            if (!insert.empty())
-                m_db.Execute("INSERT INTO REENCRYPTED VALUES " + insert);
+            rows.reset();
+            for (const std::string& insert : inserts) {
+                if (!insert.empty())
+                    m_db.Execute("INSERT INTO REENCRYPTED VALUES " + insert);
+            }
             first = false;
             if (count < kBatchRows)
                 break;
