@@ -91,6 +91,7 @@ private slots:
     void schemaRefusedWithoutRights();
     void emptyMasterPasswordAcceptsOnlyEmpty();
     void lostConnectionIsNotifiedAndReconnectRecovers();
+    void idleConnectionPastTheServersTimeoutIsALostConnection();
     void eventWithoutHookIsDropped();
     void safeIdentifierText_data();
     void safeIdentifierText();
@@ -211,6 +212,30 @@ void TestDBConnector::lostConnectionIsNotifiedAndReconnectRecovers()
     QCOMPARE(connector->UseSchema(), 0);
     QVERIFY(RunProbe());
     QCOMPARE(events.codes.size(), size_t(3));
+}
+
+// The server closes a connection idle for longer than its wait_timeout; the
+// client only learns of it at the next statement.
+void TestDBConnector::idleConnectionPastTheServersTimeoutIsALostConnection()
+{
+    QCOMPARE(SignIn("127.0.0.1", kAccount, kPassword, TestPort(), "Master-Pass 2026"), 0);
+    {
+        auto connection = CDBConnector::GetInstance()->GetConnection();
+        std::unique_ptr<sql::Statement> statement(connection->createStatement());
+        statement->execute("SET SESSION wait_timeout = 1");
+    }
+    QTest::qWait(2500);
+
+    EventRecorder events;
+    const int code = ProbeErrorCode();
+    QVERIFY2(code == 2006 || code == 2013, std::to_string(code).c_str());
+    QVERIFY(!RunProbe());
+    QCOMPARE(events.codes, (std::vector<int> { 2013, 2013 }));
+
+    auto connector = CDBConnector::GetInstance();
+    QCOMPARE(connector->Reconnect(), 0);
+    QCOMPARE(connector->UseSchema(), 0);
+    QVERIFY(RunProbe());
 }
 
 void TestDBConnector::eventWithoutHookIsDropped()
