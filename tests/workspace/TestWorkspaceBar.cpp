@@ -46,6 +46,13 @@ private:
         }
     };
 
+    // Both selectors with the Web Login type and the beta group chosen.
+    static void FillWebAndBeta(CWorkspaceBar& bar, const Safe& safe, const CRecordCounts& counts)
+    {
+        bar.FillTypeSelector(safe.types, counts, safe.web->GetUID());
+        bar.FillGroupSelector(safe.groups, counts, safe.beta->GetUID());
+    }
+
 private slots:
     void groupSelector()
     {
@@ -99,8 +106,7 @@ private slots:
         Safe safe;
         CWorkspaceBar bar;
         const CRecordCounts counts = CRecordCounts::Of(safe.records);
-        bar.FillTypeSelector(safe.types, counts, safe.web->GetUID());
-        bar.FillGroupSelector(safe.groups, counts, safe.beta->GetUID());
+        FillWebAndBeta(bar, safe, counts);
         QSignalSpy editTypes(&bar, &CWorkspaceBar::EditTypesChosen);
         QSignalSpy types(&bar, &CWorkspaceBar::TypeChosen);
         QSignalSpy editGroups(&bar, &CWorkspaceBar::EditGroupsChosen);
@@ -128,8 +134,7 @@ private slots:
         Safe safe;
         CWorkspaceBar bar;
         const CRecordCounts counts = CRecordCounts::Of(safe.records);
-        bar.FillTypeSelector(safe.types, counts, safe.web->GetUID());
-        bar.FillGroupSelector(safe.groups, counts, safe.beta->GetUID());
+        FillWebAndBeta(bar, safe, counts);
         auto editEntryEnabled = [](QComboBox& selector) {
             auto* model = qobject_cast<QStandardItemModel*>(selector.model());
             return model->item(selector.count() - 1)->isEnabled();
@@ -140,8 +145,7 @@ private slots:
         bar.SetManagementAvailable(true);
         QVERIFY(editEntryEnabled(*bar.TypeSelector()));
         QVERIFY(editEntryEnabled(*bar.GroupSelector()));
-        bar.FillTypeSelector(safe.types, counts, safe.web->GetUID());
-        bar.FillGroupSelector(safe.groups, counts, safe.beta->GetUID());
+        FillWebAndBeta(bar, safe, counts);
         QVERIFY(editEntryEnabled(*bar.TypeSelector()));
         QVERIFY(editEntryEnabled(*bar.GroupSelector()));
 
