@@ -21,6 +21,7 @@
 //   TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, TESSARIN_BENCH_PASSWORD
 //   (optional) TESSARIN_BENCH_ROUNDS (default 5), TESSARIN_BENCH_ADDS (default 10000)
 
+#include "BenchEnv.h"
 #include "model/ItemLists.h"
 #include "model/User.h"
 #include "storage/DBConnector.h"
@@ -42,12 +43,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Env(const char* name, const char* fallback = "")
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
 
 double Seconds(Clock::duration d)
 {

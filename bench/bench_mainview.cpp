@@ -12,6 +12,7 @@
 //   TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, TESSARIN_BENCH_PASSWORD,
 //   TESSARIN_BENCH_MASTER (the safe's master password)
 
+#include "BenchEnv.h"
 #include "app/ConnectionAttempt.h"
 #include "app/MainFrame.h"
 #include "app/TessarinDesktopApp.h"
@@ -43,12 +44,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Env(const char* name, const char* fallback = "")
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
 
 double Milliseconds(Clock::duration d)
 {

@@ -13,6 +13,7 @@
 //   TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, TESSARIN_BENCH_PASSWORD
 //   (optional) TESSARIN_BENCH_ROUNDS (default 5), TESSARIN_BENCH_ADDS (default 2000)
 
+#include "BenchEnv.h"
 #include "exchange/LogEvents.h"
 #include "model/User.h"
 #include "storage/AppPrefs.h"
@@ -42,12 +43,6 @@ constexpr const char* kUsersFloorSql
       "UIT.DESCRIPTION,UIT.EMAIL,UIT.CONTACT_INFORMATION FROM USERTABLE UT LEFT OUTER JOIN MYSQL.USER_INFO "
       "UIT "
       "ON (UT.USERNAME LIKE UIT.USER); SELECT USERID, GROUPID FROM USERGROUPTABLE ORDER BY USERID, GROUPID";
-
-std::string Env(const char* name, const char* fallback = "")
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
 
 double SecondsOf(const std::function<void()>& work)
 {
