@@ -869,6 +869,7 @@ void CTessarinDesktopView::ApplyColumnLayout(bool reload)
     if (reload) {
         m_layout = RecordColumn::LayoutForDisplay(type ? type->GetColumns()
                                                        : CAppPrefMgr::GetInstance()->GetColumns());
+        m_layoutChanged = false;
     }
     m_applyingLayout = true;
     m_listModel->SetLayout(m_layout, type);
@@ -896,6 +897,11 @@ void CTessarinDesktopView::ApplyHeaderWidths()
 void CTessarinDesktopView::SaveColumnLayout()
 {
     m_saveLayoutTimer->stop();
+    // Only what the user sized is kept: the widths a layout is first shown with
+    // are not the user's choice.
+    if (!m_layoutChanged)
+        return;
+    m_layoutChanged = false;
     if (CTypeItem* type = CurrentTypeItem()) {
         type->SetColumns(m_layout);
         return;
@@ -912,6 +918,7 @@ void CTessarinDesktopView::OnHeaderResized(int section, int, int newSize)
     if (RecordColumn::HasFixedWidth(column))
         return;
     m_layout.SetWidth(entryIndexOf(m_layout, column), std::max<int>(newSize, CShowColumns::kMinimumWidth));
+    m_layoutChanged = true;
     m_saveLayoutTimer->start();
 }
 

@@ -296,6 +296,7 @@ private:
     CRecord* m_lastViewed = nullptr;
     int m_quietSelection = 0; // selections made by the view itself, not by the user
     bool m_applyingLayout = false;
+    bool m_layoutChanged = false; // by the user, since it was applied or saved
     bool m_menusInstalled = false;
     std::function<void(int kind)> m_manage;
 

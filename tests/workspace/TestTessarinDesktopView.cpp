@@ -622,7 +622,9 @@ private slots:
         QCOMPARE(header->sectionSize(0), 27);
         QCOMPARE(header->sectionSize(14), 30);
 
+        // Widths nobody chose are not stored as the user's.
         view.ChooseType(CUID::FromString(kWeb));
+        QCOMPARE(Count("SELECT COUNT(*) FROM COLUMNINFOTABLE WHERE USERID = '" + m_userId + "'"), 0);
         QCOMPARE(titles().mid(3, 6),
                  QStringList({ "Site Name", "User Name", "Password", "Web Address", "E-mail", "Field 6" }));
         header->resizeSection(1, 5);
