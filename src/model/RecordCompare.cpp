@@ -342,10 +342,10 @@ int compareColumn(const RowRef& a, const RowRef& b, int column, const LocaleSett
     switch (column) {
     case 0:
         return sign(ra.GetIcon() - rb.GetIcon());
-    case 1:
-        return compareParsed(a.TypeName(), b.TypeName(), false);
+    case 1: // one name per type and group: the same one needs no comparing
+        return &a.TypeName() == &b.TypeName() ? 0 : compareParsed(a.TypeName(), b.TypeName(), false);
     case 2:
-        return compareParsed(a.GroupName(), b.GroupName(), false);
+        return &a.GroupName() == &b.GroupName() ? 0 : compareParsed(a.GroupName(), b.GroupName(), false);
     case 12:
         return compareYearMonthDay(modificationDate(ra), modificationDate(rb));
     case 13:
@@ -383,8 +383,16 @@ struct SortRow
 {
     RowRef ref;
     const ParsedValue* field = nullptr; // fields 1 to 9
+    const ParsedValue* firstField = nullptr; // field 1, when ties go on to it
     std::array<int, 3> date {}; // modification date
 };
+
+// Sorting by icon, type or group leaves long runs of ties that field 1 decides:
+// its value is then read once per row too.
+bool tiesReachFirstField(int column)
+{
+    return column >= 0 && column <= 2;
+}
 
 int compareSortRows(const SortRow& a, const SortRow& b, int column, const LocaleSettings& locale)
 {
@@ -395,9 +403,12 @@ int compareSortRows(const SortRow& a, const SortRow& b, int column, const Locale
         result = compareYearMonthDay(a.date, b.date);
     else
         result = compareColumn(a.ref, b.ref, column, locale);
-    if (result != 0)
-        return result;
-    return compareFrom(a.ref, b.ref, nextColumn(column), 3, locale);
+    for (int attempt = 0; attempt < 3 && result == 0; ++attempt) {
+        column = nextColumn(column);
+        result = column == 3 && a.firstField ? compareParsed(*a.firstField, *b.firstField, false)
+                                             : compareColumn(a.ref, b.ref, column, locale);
+    }
+    return result;
 }
 
 } // namespace
@@ -465,15 +476,16 @@ void SortRecords(std::vector<CRecord*>& rows, CSortKey key, const RecordCompareC
     // CompareRecords.
     const int column = key.GetColumn();
     const bool byField = column >= 3 && column <= 11;
+    const bool firstFieldTies = tiesReachFirstField(column);
     std::vector<ParsedValue> fields;
-    fields.reserve(byField ? rows.size() : 0);
+    fields.reserve(byField || firstFieldTies ? rows.size() : 0);
     std::vector<SortRow> keyed;
     keyed.reserve(rows.size());
     for (const CRecord* record : rows) {
         SortRow row { RowRef(*record, context) };
-        if (byField) {
-            fields.push_back(parseValue(record->FieldView(column - 3), context.Locale()));
-            row.field = &fields.back();
+        if (byField || firstFieldTies) {
+            fields.push_back(parseValue(record->FieldView(byField ? column - 3 : 0), context.Locale()));
+            (byField ? row.field : row.firstField) = &fields.back();
         } else if (column == 12) {
             row.date = modificationDate(*record);
         }
