@@ -56,9 +56,7 @@ bool ResetPassword(CUserItem* user, QWidget* parent)
     if (!user)
         return false;
     if (!user->CanChangePassword()) {
-        const std::string_view refusal = RefusalText(Refusal::ChangePassword);
-        ShowMessage(parent, QString::fromLatin1(refusal.data(), qsizetype(refusal.size())),
-                    MessageIcon::Error);
+        ShowMessage(parent, RefusalMessage(Refusal::ChangePassword), MessageIcon::Error);
         return false;
     }
     const CPwdPolicy policy = CAppPrefMgr::GetInstance()->GetPasswordPolicy();

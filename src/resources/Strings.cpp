@@ -1,5 +1,8 @@
 #include "resources/Strings.h"
 
+#include "model/Cp1252.h"
+#include "model/User.h"
+
 #include <QHash>
 
 namespace {
@@ -102,6 +105,11 @@ const QHash<int, const char*>& table()
 QString LoadString(StringId id)
 {
     return QString::fromLatin1(table().value(int(id), ""));
+}
+
+QString RefusalMessage(Refusal refusal)
+{
+    return FromCp1252(RefusalText(refusal));
 }
 
 QString HintQuestionText(int number)

@@ -98,6 +98,10 @@ enum class StringId : int
 
 QString LoadString(StringId id);
 
+enum class Refusal;
+// The message for a missing right, from the core's one table of refusal texts.
+QString RefusalMessage(Refusal refusal);
+
 // The hint questions in list order, the placeholder "Select hint question" first.
 constexpr int kHintQuestionCount = 6;
 QString HintQuestionText(int number); // empty outside 0..6

@@ -42,12 +42,6 @@ using Command = CTessarinDesktopView::Command;
 // Dropped files of these kinds go to the import, which tells them apart by content.
 const char* const kImportSuffixes[] = { "csv", "txt", "vid" };
 
-QString refusal(Refusal which)
-{
-    const std::string_view text = RefusalText(which);
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Where a record stands (type, group and the layout that comes with its type),
 // so a failed write can put it back exactly.
 struct RecordPlacement
@@ -352,12 +346,12 @@ void CTessarinDesktopView::DeleteItems()
     if (m_presentation == List) {
         for (const CRecord* record : records) { // from the last row upwards
             if (!MayDo(Permission::Delete, *record)) {
-                ShowMessage(this, refusal(Refusal::DeleteSelectedRecords));
+                ShowMessage(this, RefusalMessage(Refusal::DeleteSelectedRecords));
                 return;
             }
         }
     } else if (!MayDo(Permission::Delete, *records.front())) {
-        ShowMessage(this, refusal(Refusal::DeleteRecord));
+        ShowMessage(this, RefusalMessage(Refusal::DeleteRecord));
         return;
     }
     MessageRequest question {
@@ -445,7 +439,7 @@ void CTessarinDesktopView::DropRecordOnType(CRecord* record, CTypeItem* type)
         || record->GetTypeUID() == type->GetUID())
         return;
     if (!MayDo(Permission::Edit, *record)) {
-        ShowMessage(this, refusal(Refusal::EditRecord));
+        ShowMessage(this, RefusalMessage(Refusal::EditRecord));
         return;
     }
     const RecordPlacement before = RecordPlacement::Of(*record);
@@ -521,7 +515,7 @@ void CTessarinDesktopView::DropFiles(const QStringList& paths)
 {
     const CUserItem* user = User();
     if (!user || !user->CanDo(Permission::KindData, Permission::Import, nullptr)) {
-        ShowMessage(this, refusal(Refusal::ImportRecord));
+        ShowMessage(this, RefusalMessage(Refusal::ImportRecord));
         return;
     }
     for (const QString& path : paths) {
