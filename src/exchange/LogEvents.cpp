@@ -121,11 +121,11 @@ std::string_view CLogEventsSerializer::FindTooLongColumn(const CLogEventParam& p
     return {};
 }
 
-bool CLogEventsSerializer::Insert(const CLogEvent& event) const
+SqlOutcome CLogEventsSerializer::Insert(const CLogEvent& event) const
 {
     if (!event.IsPersistent())
-        return true;
-    return RunGuarded([&] {
+        return SqlOutcome { true, 0 };
+    return RunUnreported([&] {
         auto db = connection();
         if (!db)
             return false;
@@ -141,9 +141,9 @@ bool CLogEventsSerializer::Insert(const CLogEvent& event) const
     });
 }
 
-bool CLogEventsSerializer::Load(std::vector<CLogEventPtr>& out) const
+SqlOutcome CLogEventsSerializer::Load(std::vector<CLogEventPtr>& out) const
 {
-    return RunGuarded([&] {
+    return RunUnreported([&] {
         auto db = connection();
         if (!db)
             return false;
@@ -192,13 +192,24 @@ LogAddResult CLogEvents::Add(const CLogEventPtr& event)
     const std::string_view tooLong = CLogEventsSerializer::FindTooLongColumn(event->GetParam());
     if (!tooLong.empty())
         return LogAddResult { LogAddStatus::TooLong, tooLong };
-    // Storing and keeping happen under one lock, so that a reload running at the
-    // same time neither misses the entry nor holds it twice.
-    std::lock_guard lock(m_mutex);
-    if (!m_serializer->Insert(*event))
+    SqlOutcome stored;
+    {
+        std::lock_guard statement(m_statementMutex);
+        stored = m_serializer->Insert(*event);
+        if (stored)
+            Keep(event);
+    }
+    if (!stored) {
+        stored.Report();
         return LogAddResult { LogAddStatus::Failed, {} };
-    m_events.push_back(event);
+    }
     return LogAddResult {};
+}
+
+void CLogEvents::Keep(const CLogEventPtr& event)
+{
+    std::lock_guard lock(m_mutex);
+    m_events.push_back(event);
 }
 
 LogAddResult CLogEvents::Log(const LogEntryKind& kind, std::string_view description,
@@ -217,11 +228,17 @@ bool CLogEvents::Reload()
     // The rows are read aside and only then replace what is held: a reload that
     // fails half way (a lost connection) leaves the log as it was.
     std::vector<CLogEventPtr> loaded;
-    std::lock_guard lock(m_mutex);
-    if (!m_serializer->Load(loaded))
-        return false;
-    m_events.swap(loaded);
-    return true;
+    SqlOutcome read;
+    {
+        std::lock_guard statement(m_statementMutex);
+        read = m_serializer->Load(loaded);
+        if (read) {
+            std::lock_guard lock(m_mutex);
+            m_events.swap(loaded);
+        }
+    }
+    read.Report();
+    return read.ok;
 }
 
 std::vector<CLogEventPtr> CLogEvents::GetEvents() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/SqlSupport.h"
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -135,16 +137,17 @@ struct LogAddResult
     bool Added() const { return status == LogAddStatus::Added; }
 };
 
-// Reads and writes EVENTLOGGERTABLE on the shared connection. Nothing throws:
-// failures come back as false, a lost connection is reported to the session.
+// Reads and writes EVENTLOGGERTABLE on the shared connection. Nothing throws.
+// Insert and Load leave a failure for the caller to report (SqlOutcome::Report)
+// once it holds no lock; DeleteAll reports a lost connection itself.
 class CLogEventsSerializer
 {
 public:
     // Writes the entry when it is persistent; an entry read back is not written again.
-    bool Insert(const CLogEvent& event) const;
+    SqlOutcome Insert(const CLogEvent& event) const;
     // Every row, in the order the server gives them. A failure ends the read;
-    // the rows read before stay in out. False when it failed.
-    bool Load(std::vector<CLogEventPtr>& out) const;
+    // the rows read before stay in out.
+    SqlOutcome Load(std::vector<CLogEventPtr>& out) const;
     bool DeleteAll() const;
 
     // The first text of the entry that does not fit its column, or nothing.
@@ -177,6 +180,13 @@ public:
     const std::shared_ptr<CLogEventsSerializer>& GetSerializer() const { return m_serializer; }
 
 private:
+    void Keep(const CLogEventPtr& event);
+
+    // One statement of the log at a time on the shared connection, so that an
+    // entry stored while a reload reads the table is held exactly once. Never
+    // held while a failure is reported.
+    std::mutex m_statementMutex;
+    // Guards the entries only: never held while a statement runs.
     mutable std::mutex m_mutex;
     std::vector<CLogEventPtr> m_events;
     std::shared_ptr<CLogEventsSerializer> m_serializer;

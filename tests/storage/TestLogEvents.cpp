@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QSysInfo>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -45,6 +48,8 @@ private slots:
         m_fixture.SignIn();
         safe().Exec("DELETE FROM EVENTLOGGERTABLE");
     }
+
+    void cleanup() { SetDatabaseEventHook({}); }
 
     void dateText_data()
     {
@@ -278,6 +283,50 @@ private slots:
         QCOMPARE(log.GetCount(), std::size_t(1)); // the failed reload kept what was held
         m_fixture.SignIn();
         QVERIFY(log.Reload());
+        QCOMPARE(log.GetCount(), std::size_t(1));
+    }
+
+    // A lost connection runs the session's handling (the reconnect dialogs, in a
+    // nested event loop) from inside Add or Reload. Meanwhile the log must answer
+    // and take entries: the auto-lock logs "Lock application" at any moment.
+    void logStaysUsableWhileALostConnectionIsHandled_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("add") << false;
+        QTest::newRow("reload") << true;
+    }
+
+    void logStaysUsableWhileALostConnectionIsHandled()
+    {
+        TESSARIN_REQUIRE_SERVER();
+        QFETCH(bool, reload);
+        CLogEvents log;
+        QVERIFY(log.Log(LogEntry::LogOnSucceeded, "", "alice").Added());
+        std::atomic<bool> handling { false };
+        std::atomic<bool> answeredInTime { false };
+        std::future<void> probe;
+        SetDatabaseEventHook([&](int) {
+            if (handling.exchange(true))
+                return; // the probe's own failing entry
+            // Another thread, so that a log still locked makes the probe wait
+            // (and this test fail) instead of hanging this thread for ever.
+            probe = std::async(std::launch::async, [&log] {
+                log.GetCount();
+                log.GetEvents();
+                log.Log(LogEntry::LockApplication, "", "alice");
+            });
+            answeredInTime = probe.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        });
+        m_fixture.KillClientSessions();
+        if (reload)
+            QVERIFY(!log.Reload());
+        else
+            QCOMPARE(log.Log(LogEntry::LockApplication, "", "alice").status, LogAddStatus::Failed);
+        if (probe.valid())
+            probe.wait();
+        SetDatabaseEventHook({});
+        QVERIFY(handling);
+        QVERIFY2(answeredInTime, "the log stayed locked while the lost connection was handled");
         QCOMPARE(log.GetCount(), std::size_t(1));
     }
 
