@@ -717,12 +717,12 @@ bool CAppPrefs::ReadAll(const CUserItem* user, AppPrefValues& values)
             return fromRow;
         },
         &failed);
-    if (failed)
-        return false;
+    // A read that failed gives the defaults, as a missing row does: never the
+    // values of another user or the cache's start values.
     const CShowColumns layout = values.columns;
     values = read.value_or(getterDefaults(user != nullptr));
     values.columns = layout;
-    return true;
+    return !failed;
 }
 
 // --- CAppPrefMgr ---
@@ -735,20 +735,17 @@ std::shared_ptr<CAppPrefMgr> CAppPrefMgr::GetInstance()
 
 bool CAppPrefMgr::LoadPreferences(const CUserItem* user)
 {
-    // Everything is read first and kept only when all of it could be read: a
-    // failed load leaves the cache as it was.
+    // Each value that cannot be read takes its default, so a failed read never
+    // leaves the session with the cache's start values (auto-lock off, tips
+    // hidden) or with what an earlier user had.
     AppPrefValues values;
-    if (!CAppPrefs::ReadAll(user, values))
-        return false;
-    if (user && !readColumns(user, values.columns))
-        return false;
+    const bool rowRead = CAppPrefs::ReadAll(user, values);
+    values.columns = CShowColumns();
+    const bool layoutRead = !user || readColumns(user, values.columns);
     bool policyRead = false;
-    const CPwdPolicy policy = LoadPasswordPolicy(&policyRead);
-    if (!policyRead)
-        return false;
+    m_policy = LoadPasswordPolicy(&policyRead); // the built-in policy when unreadable
     m_values = std::move(values);
-    m_policy = policy;
-    return true;
+    return rowRead && layoutRead && policyRead;
 }
 
 void CAppPrefMgr::ResetCache()

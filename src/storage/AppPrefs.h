@@ -252,9 +252,9 @@ public:
 
     // Every cached value of the preferences row with one query, converted as
     // the getters convert them (the sleep minutes capped by the row's own
-    // maximum); the column layout is left alone. Without a user or a row values
-    // gets the getters' defaults; when the query fails it is left as it was and
-    // the result is false.
+    // maximum); the column layout is left alone. Without a user or a row, and
+    // when the query fails, values gets the getters' defaults; the result is
+    // false when the query failed.
     static bool ReadAll(const CUserItem* user, AppPrefValues& values);
 
     // Why the last setter of this thread returned false.
@@ -272,8 +272,8 @@ public:
     CAppPrefMgr& operator=(const CAppPrefMgr&) = delete;
 
     // Reads the user's row, column layout and the password policy with three
-    // queries. A user without a row gets the getters' defaults. False when the
-    // server could not be read; the cache is then left as it was.
+    // queries. A user without a row gets the getters' defaults, and so does
+    // every value whose read failed. False when any read failed.
     bool LoadPreferences(const CUserItem* user);
     // Back to the values before the first load (tests, a new sign-in).
     void ResetCache();

@@ -106,6 +106,7 @@ class TestAppPrefs : public QObject
 
     ItemStoreFixture m_fixture;
     QTemporaryDir m_home;
+    bool m_prefTableRevoked = false;
 
     const CUserItem* user() const { return m_fixture.User(); }
     TestSafe& safe() { return m_fixture.Safe(); }
@@ -137,6 +138,15 @@ class TestAppPrefs : public QObject
         return rows.empty() ? std::string("<no row>") : rows.at(0).at(0);
     }
 
+    // The client's server account as GRANT and REVOKE name it.
+    std::string clientAccount()
+    {
+        const auto rows
+            = safe().QueryRows("SELECT CONCAT(QUOTE(User), '@', QUOTE(Host)) FROM mysql.user WHERE User = ?",
+                               { ItemStoreFixture::kClientName });
+        return rows.at(0).at(0);
+    }
+
     int64_t rowCount()
     {
         return safe().QueryInt("SELECT COUNT(*) FROM APPPREFTABLE WHERE USERID = ?", { m_fixture.UserId() });
@@ -160,6 +170,17 @@ private slots:
             return;
         recreateRow();
         CAppPrefMgr::GetInstance()->ResetCache();
+    }
+
+    void cleanup()
+    {
+        if (!TestServer::IsConfigured())
+            return;
+        if (m_prefTableRevoked) {
+            safe().Exec("GRANT SELECT ON TESSARINDB.APPPREFTABLE TO " + clientAccount());
+            m_prefTableRevoked = false;
+        }
+        m_fixture.SignIn(); // a test may have ended the client's session
     }
 
     // --- conversions without the server ---
@@ -660,14 +681,59 @@ private slots:
             QVERIFY(!CAppPrefs::SetColumns(user(), CShowColumns()));
         } else {
             QVERIFY(!mgr->LoadPreferences(user()));
-            QCOMPARE(mgr->GetSortInfo(), 9);
-            QCOMPARE(mgr->GetAutoLock(), false);
+            // What could not be read takes its default, not what was held before.
+            QCOMPARE(mgr->GetSortInfo(), CAppPrefs::kDefaultSortInfo);
+            QCOMPARE(mgr->GetAutoLock(), true);
             QCOMPARE(mgr->Values().detailPaneWidth, before.detailPaneWidth);
         }
         QVERIFY(!events.Codes().empty());
         QCOMPARE(events.Codes().front(), 2013);
         m_fixture.SignIn();
         QCOMPARE(raw("SORTINFO"), std::string("9"));
+    }
+
+    // A load that cannot read the row gives every value its default: never the
+    // cache's start values (auto-lock off, tips hidden, sorted by the icon
+    // column) nor what an earlier load held.
+    void failedLoadGivesTheDefaults_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("lost connection") << "lost connection";
+        QTest::newRow("refused table") << "refused table";
+    }
+
+    void failedLoadGivesTheDefaults()
+    {
+        TESSARIN_REQUIRE_SERVER();
+        QFETCH(QString, failure);
+        setRaw("SORTINFO = 9, AUTOLOCK = 0, LASTVIEW = 2, EXPORTIMPORTTIP = 0, SLEEPMINUTES = 20");
+        auto mgr = CAppPrefMgr::GetInstance();
+        QVERIFY(mgr->LoadPreferences(user()));
+        QCOMPARE(mgr->GetSortInfo(), 9);
+        EventRecorder events;
+        if (failure == "lost connection") {
+            m_fixture.KillClientSessions();
+        } else {
+            safe().Exec("REVOKE SELECT ON TESSARINDB.APPPREFTABLE FROM " + clientAccount());
+            m_prefTableRevoked = true;
+        }
+        QVERIFY(!mgr->LoadPreferences(user()));
+        for (const auto& c : getterCases()) {
+            if (std::string_view(c.name) == "HINTQNO")
+                continue; // not cached
+            QVERIFY2(cachedValue(mgr->Values(), c.name) == c.withoutRow, c.name);
+        }
+        if (failure == "lost connection") {
+            QVERIFY(mgr->GetColumns() == CShowColumns());
+            QCOMPARE(mgr->GetPasswordPolicy(), CPwdPolicy());
+        }
+        // The cache starts with another value than the default in each of these.
+        mgr->ResetCache();
+        QVERIFY(!mgr->LoadPreferences(user()));
+        QCOMPARE(mgr->GetAutoLock(), true);
+        QCOMPARE(mgr->GetSortInfo(), CAppPrefs::kDefaultSortInfo);
+        QCOMPARE(mgr->GetExportImportTip(), CAppPrefs::kDefaultTips);
+        QCOMPARE(mgr->GetLastView(), 0);
     }
 
     // --- local folders ---
