@@ -57,8 +57,7 @@ struct SqlOutcome
 
 // Runs work(), which talks to the server, and catches any exception of the
 // connector without reporting it. No exception leaves this function.
-template<typename Work>
-SqlOutcome RunUnreported(Work&& work) noexcept
+template<typename Work> SqlOutcome RunUnreported(Work&& work) noexcept
 {
     try {
         return SqlOutcome { static_cast<bool>(work()), 0 };
@@ -72,8 +71,7 @@ SqlOutcome RunUnreported(Work&& work) noexcept
 
 // Runs work(), which talks to the server. Any exception of the connector is caught
 // and classified; the result is then false. No exception leaves this function.
-template<typename Work>
-bool RunGuarded(Work&& work, ErrorScope scope = ErrorScope::Normal) noexcept
+template<typename Work> bool RunGuarded(Work&& work, ErrorScope scope = ErrorScope::Normal) noexcept
 {
     const SqlOutcome outcome = RunUnreported(std::forward<Work>(work));
     outcome.Report(scope);

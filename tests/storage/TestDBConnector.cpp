@@ -6,10 +6,10 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <cppconn/connection.h>
 #include <cppconn/resultset.h>
 #include <cppconn/statement.h>
+#include <future>
 #include <vector>
 
 namespace {
