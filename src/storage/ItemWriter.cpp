@@ -452,7 +452,7 @@ const CTypeItem* CItemWriter::TypeOf(const CRecord& record) const
 }
 
 template<typename Item>
-bool CItemWriter::Write(int action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
+bool CItemWriter::Write(WriteAction action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
                         bool (CItemWriter::*change)(const Item&), bool (CItemWriter::*remove)(const Item&))
 {
     auto* typed = dynamic_cast<Item*>(&item);
@@ -470,7 +470,7 @@ bool CItemWriter::Write(int action, CBaseItem& item, bool (CItemWriter::*add)(co
     return false;
 }
 
-bool CItemWriter::WriteItem(int action, int kind, CBaseItem* item)
+bool CItemWriter::WriteItem(WriteAction action, ItemKind kind, CBaseItem* item)
 {
     m_last = {};
     if (item && kind == ItemKind::Record)
@@ -901,7 +901,7 @@ bool CItemWriter::IncrementViewCount(CRecord& record)
 
 // --- look-ups ---
 
-bool CItemWriter::ItemExists(int kind, const CBaseItem* item)
+bool CItemWriter::ItemExists(ItemKind kind, const CBaseItem* item)
 {
     m_last = {};
     if (!item) {
@@ -918,7 +918,7 @@ bool CItemWriter::ItemExists(int kind, const CBaseItem* item)
     });
 }
 
-bool CItemWriter::NameExists(int kind, std::string_view name)
+bool CItemWriter::NameExists(ItemKind kind, std::string_view name)
 {
     m_last = {};
     // Equal texts give equal stored bytes under one key, so the stored form of

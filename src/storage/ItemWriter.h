@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Record.h"
 #include "model/UID.h"
 
 #include <cstddef>
@@ -15,11 +16,12 @@ class CCategoryItem;
 class CTypesList;
 
 // What WriteItem is asked to do.
-namespace WriteAction {
-constexpr int Add = 0;
-constexpr int Change = 1;
-constexpr int Delete = 2;
-} // namespace WriteAction
+enum class WriteAction
+{
+    Add = 0,
+    Change = 1,
+    Delete = 2,
+};
 
 enum class WriteStatus
 {
@@ -83,7 +85,7 @@ public:
     // action: WriteAction::Add, Change or Delete; kind: ItemKind::Record, Type or
     // Group. False without an item, for an item of another kind, or when the
     // operation failed.
-    bool WriteItem(int action, int kind, CBaseItem* item);
+    bool WriteItem(WriteAction action, ItemKind kind, CBaseItem* item);
 
     // Adding an identifier that exists already keeps the stored row and reports success.
     bool AddRecord(const CRecord& record);
@@ -118,10 +120,10 @@ public:
     bool IncrementViewCount(CRecord& record);
 
     // False when no such item is stored, and on failure.
-    bool ItemExists(int kind, const CBaseItem* item);
+    bool ItemExists(ItemKind kind, const CBaseItem* item);
     // A type (kind 1, or any kind but 2) or group (kind 2) stored under exactly
     // this name (case-sensitive). False when none, and on failure.
-    bool NameExists(int kind, std::string_view name);
+    bool NameExists(ItemKind kind, std::string_view name);
 
     const WriteResult& GetLastResult() const { return m_last; }
 
@@ -135,7 +137,7 @@ private:
                     const char* what, const char* insertText, const char* deleteText);
     // WriteItem for items of one class: the operation for the action.
     template<typename Item>
-    bool Write(int action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
+    bool Write(WriteAction action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
                bool (CItemWriter::*change)(const Item&), bool (CItemWriter::*remove)(const Item&));
 
     const CTypesList* m_types;
