@@ -332,32 +332,6 @@ std::unique_ptr<sql::PreparedStatement> PrepareOnce(sql::Connection& connection,
 
 } // namespace
 
-std::string WriteResult::Describe() const
-{
-    switch (status) {
-    case WriteStatus::Ok:
-        return {};
-    case WriteStatus::NoItem:
-        return "There is nothing to write.";
-    case WriteStatus::TextTooLong:
-        return "The text of " + what + " is too long: " + std::to_string(length) + " bytes, at most "
-            + std::to_string(limit) + " fit.";
-    case WriteStatus::TextHasZeroByte:
-        return "The text of " + what + " holds a zero byte, which cannot be stored.";
-    case WriteStatus::BadIdentifier:
-        return "An identifier in " + what + " is not valid.";
-    case WriteStatus::NothingChanged:
-        return "Nothing was changed in the database.";
-    case WriteStatus::MissingGroupOrType:
-        return "The record's group or type is no longer in the database.";
-    case WriteStatus::NoConnection:
-        return "There is no connection to the database server.";
-    case WriteStatus::ServerError:
-        return "The database server refused the change (error " + std::to_string(sqlCode) + ").";
-    }
-    return {};
-}
-
 // The prepared statements of the connection they were made on. They are made
 // once and run many times (an import adds thousands of records in a row); a
 // new connection gets new ones. The connection handle is kept so that the
