@@ -35,20 +35,6 @@ constexpr const char* kSetColumnsSql
 constexpr const char* kAllTypesText = "000000000000FFFF";
 constexpr int kStoredLayoutEntries = 14;
 
-thread_local PrefWriteResult lastWrite;
-
-bool succeed()
-{
-    lastWrite = PrefWriteResult();
-    return true;
-}
-
-bool fail(PrefWriteStatus status, std::string_view column, std::size_t limit = 0)
-{
-    lastWrite = PrefWriteResult { status, column, limit };
-    return false;
-}
-
 bool isUsable(const CUserItem* user)
 {
     return user && IsSafeIdentifierText(user->GetUserId());
@@ -290,9 +276,9 @@ bool readColumns(const CUserItem* user, CShowColumns& layout)
 // --- writing ---
 
 // Prepares the statement for the user, lets bind fill its parameters and runs it.
-template<typename Bind> bool writePref(std::string_view column, const std::string& sql, Bind&& bind)
+template<typename Bind> WriteResult writePref(std::string_view column, const std::string& sql, Bind&& bind)
 {
-    const bool ok = RunGuarded([&] {
+    const SqlOutcome outcome = RunUnreported([&] {
         auto connection = CDBConnector::GetInstance()->GetConnection();
         if (!connection)
             return false;
@@ -302,26 +288,38 @@ template<typename Bind> bool writePref(std::string_view column, const std::strin
         statement->executeUpdate();
         return true;
     });
-    return ok ? succeed() : fail(PrefWriteStatus::Failed, column);
+    outcome.Report();
+    WriteResult result = outcome ? WriteResult() : WriteResult::Failed(outcome.sqlCode);
+    result.column = column;
+    return result;
 }
 
-bool checkUser(const CUserItem* user, std::string_view column)
+// No user: nothing to write for; an identifier that is not identifier text
+// never goes into a statement.
+WriteResult checkUser(const CUserItem* user, std::string_view column)
 {
     if (!user)
-        return fail(PrefWriteStatus::NoUser, column);
+        return WriteResult::Refused(WriteStatus::NoItem, column);
     if (!IsSafeIdentifierText(user->GetUserId()))
-        return fail(PrefWriteStatus::BadUserId, column);
-    return true;
+        return WriteResult::Refused(WriteStatus::BadIdentifier, column);
+    return {};
 }
 
-// Why the value cannot be stored in the column, found before any statement runs.
-std::optional<PrefWriteStatus> refusalOf(const PrefColumn& column, const PrefValue& value)
+WriteResult tooLong(std::string_view column, std::size_t length, std::size_t limit)
+{
+    return WriteResult::TooLong(column, "the preference " + std::string(column), length, limit);
+}
+
+// Why the value cannot be stored in the column, found before any statement
+// runs: a column this client never writes or a value of another type, or a
+// text too long.
+WriteResult refusalOf(const PrefColumn& column, const PrefValue& value)
 {
     if (!column.IsWritten() || value.index() != valueOfNumber(column, 0).index())
-        return PrefWriteStatus::BadValue;
+        return WriteResult::Refused(WriteStatus::NoItem, column.name);
     if (const auto* text = std::get_if<std::string>(&value); text && text->size() > column.limit)
-        return PrefWriteStatus::TooLong;
-    return std::nullopt;
+        return tooLong(column.name, text->size(), column.limit);
+    return {};
 }
 
 void bindValue(sql::PreparedStatement& s, BlobBinder& blobs, const PrefColumn& column, const PrefValue& value)
@@ -399,11 +397,6 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c)
 
 // --- CAppPrefs ---
 
-const PrefWriteResult& CAppPrefs::LastWriteResult()
-{
-    return lastWrite;
-}
-
 PrefValue CAppPrefs::DefaultOf(AppPref pref, bool hasUser)
 {
     const PrefColumn& column = PrefColumnOf(pref);
@@ -425,13 +418,13 @@ PrefValue CAppPrefs::Get(const CUserItem* user, AppPref pref)
     return applyRule(column, stored ? std::move(*stored) : DefaultOf(pref, user != nullptr), sleepCap);
 }
 
-bool CAppPrefs::Set(const CUserItem* user, AppPref pref, const PrefValue& value)
+WriteResult CAppPrefs::Set(const CUserItem* user, AppPref pref, const PrefValue& value)
 {
     const PrefColumn& column = PrefColumnOf(pref);
-    if (const auto refusal = refusalOf(column, value))
-        return fail(*refusal, column.name, column.limit);
-    if (!checkUser(user, column.name))
-        return false;
+    if (WriteResult refusal = refusalOf(column, value); !refusal)
+        return refusal;
+    if (WriteResult refusal = checkUser(user, column.name); !refusal)
+        return refusal;
     const std::string name(column.name);
     const char* format = column.tightSetter ? kTightSetterSql : kSetterSql;
     return writePref(
@@ -469,14 +462,13 @@ bool CAppPrefs::GetFont(const CUserItem* user, const FontScreen& screen, LogFont
     return true;
 }
 
-bool CAppPrefs::SetFont(const CUserItem* user, const FontScreen& screen, const LogFont& font,
-                        int32_t internalLeading)
+WriteResult CAppPrefs::SetFont(const CUserItem* user, const FontScreen& screen, const LogFont& font,
+                               int32_t internalLeading)
 {
-    constexpr std::string_view column = "FONTNAME";
     if (font.faceName.size() > AppPrefLimit::FontName)
-        return fail(PrefWriteStatus::TooLong, column, AppPrefLimit::FontName);
-    if (!checkUser(user, "FONTHEIGHT"))
-        return false;
+        return tooLong("FONTNAME", font.faceName.size(), AppPrefLimit::FontName);
+    if (WriteResult refusal = checkUser(user, "FONTHEIGHT"); !refusal)
+        return refusal;
     const int32_t points = LogicalHeightToPoints(font.height, screen.logicalDpiY, internalLeading);
     return writePref("FONTHEIGHT", FormatSql(kSetFontSql, user->GetUserId().c_str()),
                      [&](sql::PreparedStatement& s, BlobBinder&) {
@@ -504,11 +496,11 @@ CShowColumns CAppPrefs::GetColumns(const CUserItem* user)
     return layout;
 }
 
-bool CAppPrefs::SetColumns(const CUserItem* user, const CShowColumns& layout)
+WriteResult CAppPrefs::SetColumns(const CUserItem* user, const CShowColumns& layout)
 {
     constexpr std::string_view column = "COLUMNINFOTABLE";
-    if (!checkUser(user, column))
-        return false;
+    if (WriteResult refusal = checkUser(user, column); !refusal)
+        return refusal;
     return writePref(column, kSetColumnsSql, [&](sql::PreparedStatement& s, BlobBinder&) {
         s.setString(1, user->GetUserId());
         s.setString(2, kAllTypesText);
@@ -542,8 +534,9 @@ bool CAppPrefMgr::LoadPreferences(const CUserItem* user)
     const bool rowRead = readCachedValues(user, values);
     CShowColumns columns;
     const bool layoutRead = !user || readColumns(user, columns);
-    bool policyRead = false;
-    m_policy = LoadPasswordPolicy(&policyRead); // the built-in policy when unreadable
+    const std::optional<CPwdPolicy> policy = LoadPasswordPolicy();
+    const bool policyRead = policy.has_value();
+    m_policy = policy.value_or(CPwdPolicy()); // the built-in policy when unreadable
     m_values = std::move(values);
     m_columns = columns;
     return rowRead && layoutRead && policyRead;
@@ -557,19 +550,19 @@ void CAppPrefMgr::ResetCache()
     m_policy = CPwdPolicy();
 }
 
-bool CAppPrefMgr::Set(const CUserItem* user, AppPref pref, const PrefValue& value)
+WriteResult CAppPrefMgr::Set(const CUserItem* user, AppPref pref, const PrefValue& value)
 {
     const PrefColumn& column = PrefColumnOf(pref);
     if (!column.IsCached())
-        return fail(PrefWriteStatus::BadValue, column.name);
+        return WriteResult::Refused(WriteStatus::NoItem, column.name);
     // A value the column cannot take is refused before the cache changes.
-    if (const auto refusal = refusalOf(column, value))
-        return fail(*refusal, column.name, column.limit);
+    if (WriteResult refusal = refusalOf(column, value); !refusal)
+        return refusal;
     at(m_values, pref) = value;
     return CAppPrefs::Set(user, pref, value);
 }
 
-bool CAppPrefMgr::SetColumns(const CUserItem* user, const CShowColumns& layout)
+WriteResult CAppPrefMgr::SetColumns(const CUserItem* user, const CShowColumns& layout)
 {
     m_columns = layout;
     return CAppPrefs::SetColumns(user, layout);

@@ -3,6 +3,7 @@
 #include "model/Category.h"
 #include "model/UID.h"
 #include "storage/UserStore.h"
+#include "storage/WriteResult.h"
 
 #include <QString>
 #include <array>
@@ -60,26 +61,6 @@ struct ClipboardTimer
     int32_t minutes = 0;
 
     friend bool operator==(const ClipboardTimer&, const ClipboardTimer&) = default;
-};
-
-// Why a preference was not written.
-enum class PrefWriteStatus
-{
-    Ok,
-    NoUser, // no user given: nothing is stored
-    BadUserId, // the user's identifier is not identifier text
-    TooLong, // the value does not fit its column; nothing was sent
-    BadValue, // a column this client never writes, or a value of another type; nothing was sent
-    Failed, // the server refused or the connection is gone
-};
-
-struct PrefWriteResult
-{
-    PrefWriteStatus status = PrefWriteStatus::Ok;
-    std::string_view column; // the column concerned, e.g. "WINDOWPOS"
-    std::size_t limit = 0; // its size in bytes, for TooLong
-
-    bool Ok() const { return status == PrefWriteStatus::Ok; }
 };
 
 // Column sizes of APPPREFTABLE that a value can exceed.
@@ -289,8 +270,8 @@ template<AppPref Pref> using PrefType = typename PrefKindType<PrefColumnOf(Pref)
 
 // Per-user preferences on the server, one statement per column. A null user, a
 // user without a row and a failed statement all give the column's default; a
-// setter for a user without a row stores nothing. Setters return false when no
-// statement ran or it failed; LastWriteResult() tells why.
+// setter for a user without a row stores nothing. Setters tell why no
+// statement ran or why it failed.
 class CAppPrefs
 {
 public:
@@ -309,8 +290,8 @@ public:
     // Stores the value of a column this client writes. A value of another type
     // than the column's, or a text longer than the column, is refused before
     // any statement runs.
-    static bool Set(const CUserItem* user, AppPref pref, const PrefValue& value);
-    template<AppPref Pref> static bool Set(const CUserItem* user, const PrefType<Pref>& value)
+    static WriteResult Set(const CUserItem* user, AppPref pref, const PrefValue& value);
+    template<AppPref Pref> static WriteResult Set(const CUserItem* user, const PrefType<Pref>& value)
     {
         static_assert(PrefColumnOf(Pref).IsWritten(), "this client never writes the column");
         return Set(user, Pref, PrefValue(std::in_place_type<PrefType<Pref>>, value));
@@ -322,51 +303,54 @@ public:
     // The named getters and setters of the columns.
     static std::string GetUserName(const CUserItem* user) { return Get<AppPref::UserName>(user); }
     static CUID GetCurrentType(const CUserItem* user) { return Get<AppPref::CurrentType>(user); }
-    static bool SetCurrentType(const CUserItem* user, const CUID& type)
+    static WriteResult SetCurrentType(const CUserItem* user, const CUID& type)
     {
         return Set<AppPref::CurrentType>(user, type);
     }
     static CUID GetCurrentCategory(const CUserItem* user) { return Get<AppPref::CurrentCategory>(user); }
-    static bool SetCurrentCategory(const CUserItem* user, const CUID& group)
+    static WriteResult SetCurrentCategory(const CUserItem* user, const CUID& group)
     {
         return Set<AppPref::CurrentCategory>(user, group);
     }
     static std::string GetWindowPos(const CUserItem* user) { return Get<AppPref::WindowPos>(user); }
-    static bool SetWindowPos(const CUserItem* user, std::string_view placement)
+    static WriteResult SetWindowPos(const CUserItem* user, std::string_view placement)
     {
         return Set<AppPref::WindowPos>(user, std::string(placement));
     }
     static int32_t GetSortInfo(const CUserItem* user) { return Get<AppPref::SortInfo>(user); }
-    static bool SetSortInfo(const CUserItem* user, int32_t sortInfo)
+    static WriteResult SetSortInfo(const CUserItem* user, int32_t sortInfo)
     {
         return Set<AppPref::SortInfo>(user, sortInfo);
     }
     static bool GetShowDetailPane(const CUserItem* user) { return Get<AppPref::ShowDetailPane>(user); }
-    static bool SetShowDetailPane(const CUserItem* user, bool show)
+    static WriteResult SetShowDetailPane(const CUserItem* user, bool show)
     {
         return Set<AppPref::ShowDetailPane>(user, show);
     }
     static int32_t GetDetailPaneWidth(const CUserItem* user) { return Get<AppPref::DetailPaneWidth>(user); }
-    static bool SetDetailPaneWidth(const CUserItem* user, int32_t width)
+    static WriteResult SetDetailPaneWidth(const CUserItem* user, int32_t width)
     {
         return Set<AppPref::DetailPaneWidth>(user, width);
     }
     static bool GetAutoLock(const CUserItem* user) { return Get<AppPref::AutoLock>(user); }
-    static bool SetAutoLock(const CUserItem* user, bool on) { return Set<AppPref::AutoLock>(user, on); }
+    static WriteResult SetAutoLock(const CUserItem* user, bool on)
+    {
+        return Set<AppPref::AutoLock>(user, on);
+    }
     static int32_t GetRowColor(const CUserItem* user) { return Get<AppPref::RowColor>(user); }
-    static bool SetRowColor(const CUserItem* user, int32_t color)
+    static WriteResult SetRowColor(const CUserItem* user, int32_t color)
     {
         return Set<AppPref::RowColor>(user, color);
     }
     // Never above the cached maximum (CAppPrefMgr).
     static int32_t GetSleepMinutes(const CUserItem* user) { return Get<AppPref::SleepMinutes>(user); }
-    static bool SetSleepMinutes(const CUserItem* user, int32_t minutes)
+    static WriteResult SetSleepMinutes(const CUserItem* user, int32_t minutes)
     {
         return Set<AppPref::SleepMinutes>(user, minutes);
     }
     static int32_t GetMaxSleepMinutes(const CUserItem* user) { return Get<AppPref::MaxSleepMinutes>(user); }
     static int32_t GetPwdGenFlag(const CUserItem* user) { return Get<AppPref::PwdGenFlag>(user); }
-    static bool SetPwdGenFlag(const CUserItem* user, int32_t flags)
+    static WriteResult SetPwdGenFlag(const CUserItem* user, int32_t flags)
     {
         return Set<AppPref::PwdGenFlag>(user, flags);
     }
@@ -376,29 +360,32 @@ public:
     }
     static bool GetWholeWordSearch(const CUserItem* user) { return Get<AppPref::WholeWordSearch>(user); }
     static int32_t GetHintQNo(const CUserItem* user) { return Get<AppPref::HintQNo>(user); }
-    static bool SetHintQNo(const CUserItem* user, int32_t number)
+    static WriteResult SetHintQNo(const CUserItem* user, int32_t number)
     {
         return Set<AppPref::HintQNo>(user, number);
     }
     static std::string GetHintQAnswer(const CUserItem* user) { return Get<AppPref::HintQAnswer>(user); }
-    static bool SetHintQAnswer(const CUserItem* user, std::string_view bytes)
+    static WriteResult SetHintQAnswer(const CUserItem* user, std::string_view bytes)
     {
         return Set<AppPref::HintQAnswer>(user, std::string(bytes));
     }
     static std::string GetHintQuestion(const CUserItem* user) { return Get<AppPref::HintQuestion>(user); }
-    static bool SetHintQuestion(const CUserItem* user, std::string_view bytes)
+    static WriteResult SetHintQuestion(const CUserItem* user, std::string_view bytes)
     {
         return Set<AppPref::HintQuestion>(user, std::string(bytes));
     }
     static int32_t GetLastView(const CUserItem* user) { return Get<AppPref::LastView>(user); }
-    static bool SetLastView(const CUserItem* user, int32_t view)
+    static WriteResult SetLastView(const CUserItem* user, int32_t view)
     {
         return Set<AppPref::LastView>(user, view);
     }
     static bool GetAutoSubmit(const CUserItem* user) { return Get<AppPref::AutoSubmit>(user); }
-    static bool SetAutoSubmit(const CUserItem* user, bool on) { return Set<AppPref::AutoSubmit>(user, on); }
+    static WriteResult SetAutoSubmit(const CUserItem* user, bool on)
+    {
+        return Set<AppPref::AutoSubmit>(user, on);
+    }
     static bool GetSearchColumn(const CUserItem* user) { return Get<AppPref::SearchColumn>(user); }
-    static bool SetSearchColumn(const CUserItem* user, bool firstFieldOnly)
+    static WriteResult SetSearchColumn(const CUserItem* user, bool firstFieldOnly)
     {
         return Set<AppPref::SearchColumn>(user, firstFieldOnly);
     }
@@ -406,7 +393,7 @@ public:
     {
         return Get<AppPref::ClearClipboardOnExit>(user);
     }
-    static bool SetClearClipboardOnExit(const CUserItem* user, bool on)
+    static WriteResult SetClearClipboardOnExit(const CUserItem* user, bool on)
     {
         return Set<AppPref::ClearClipboardOnExit>(user, on);
     }
@@ -414,12 +401,12 @@ public:
     {
         return Get<AppPref::ClearClipboardTimer>(user);
     }
-    static bool SetClearClipboardTimer(const CUserItem* user, const ClipboardTimer& timer)
+    static WriteResult SetClearClipboardTimer(const CUserItem* user, const ClipboardTimer& timer)
     {
         return Set<AppPref::ClearClipboardTimer>(user, timer);
     }
     static bool GetMinimiseToSysTray(const CUserItem* user) { return Get<AppPref::MinimiseToSysTray>(user); }
-    static bool SetMinimiseToSysTray(const CUserItem* user, bool on)
+    static WriteResult SetMinimiseToSysTray(const CUserItem* user, bool on)
     {
         return Set<AppPref::MinimiseToSysTray>(user, on);
     }
@@ -427,17 +414,17 @@ public:
     {
         return Get<AppPref::LoginAttemptCount>(user);
     }
-    static bool SetLoginAttemptCount(const CUserItem* user, int32_t count)
+    static WriteResult SetLoginAttemptCount(const CUserItem* user, int32_t count)
     {
         return Set<AppPref::LoginAttemptCount>(user, count);
     }
     static int32_t GetExportImportTip(const CUserItem* user) { return Get<AppPref::ExportImportTip>(user); }
-    static bool SetExportImportTip(const CUserItem* user, int32_t flags)
+    static WriteResult SetExportImportTip(const CUserItem* user, int32_t flags)
     {
         return Set<AppPref::ExportImportTip>(user, flags);
     }
     static int32_t GetBackupRestoreTip(const CUserItem* user) { return Get<AppPref::BackupRestoreTip>(user); }
-    static bool SetBackupRestoreTip(const CUserItem* user, int32_t flags)
+    static WriteResult SetBackupRestoreTip(const CUserItem* user, int32_t flags)
     {
         return Set<AppPref::BackupRestoreTip>(user, flags);
     }
@@ -448,8 +435,8 @@ public:
     static bool GetFont(const CUserItem* user, const FontScreen& screen, LogFont& font);
     // Stores the font with its height in points. internalLeading is the font's,
     // needed only for a positive (cell) height.
-    static bool SetFont(const CUserItem* user, const FontScreen& screen, const LogFont& font,
-                        int32_t internalLeading = 0);
+    static WriteResult SetFont(const CUserItem* user, const FontScreen& screen, const LogFont& font,
+                               int32_t internalLeading = 0);
     // The conversions between stored points and logical heights.
     static int32_t PointsToLogicalHeight(int32_t points, int logicalDpiY);
     static int32_t LogicalHeightToPoints(int32_t height, int logicalDpiY, int32_t internalLeading = 0);
@@ -457,10 +444,7 @@ public:
     // The user's own list layout (the COLUMNINFOTABLE row for all types); the
     // default layout when there is none.
     static CShowColumns GetColumns(const CUserItem* user);
-    static bool SetColumns(const CUserItem* user, const CShowColumns& layout);
-
-    // Why the last setter of this thread returned false.
-    static const PrefWriteResult& LastWriteResult();
+    static WriteResult SetColumns(const CUserItem* user, const CShowColumns& layout);
 };
 
 // The preference cache of the signed-in user and the local folders. Reads are
@@ -489,8 +473,8 @@ public:
     }
     // Keeps the value, then stores it for the user. A value the column cannot
     // take (another type, a text too long) changes neither.
-    bool Set(const CUserItem* user, AppPref pref, const PrefValue& value);
-    template<AppPref Pref> bool Set(const CUserItem* user, const PrefType<Pref>& value)
+    WriteResult Set(const CUserItem* user, AppPref pref, const PrefValue& value);
+    template<AppPref Pref> WriteResult Set(const CUserItem* user, const PrefType<Pref>& value)
     {
         static_assert(PrefColumnOf(Pref).IsCached() && PrefColumnOf(Pref).IsWritten(),
                       "the cache does not write the column");
@@ -523,68 +507,77 @@ public:
     const CShowColumns& GetColumns() const { return m_columns; }
     const CPwdPolicy& GetPasswordPolicy() const { return m_policy; }
 
-    bool SetCurrentType(const CUserItem* user, const CUID& type)
+    WriteResult SetCurrentType(const CUserItem* user, const CUID& type)
     {
         return Set<AppPref::CurrentType>(user, type);
     }
-    bool SetCurrentCategory(const CUserItem* user, const CUID& group)
+    WriteResult SetCurrentCategory(const CUserItem* user, const CUID& group)
     {
         return Set<AppPref::CurrentCategory>(user, group);
     }
-    bool SetWindowPos(const CUserItem* user, std::string_view placement)
+    WriteResult SetWindowPos(const CUserItem* user, std::string_view placement)
     {
         return Set<AppPref::WindowPos>(user, std::string(placement));
     }
-    bool SetSortInfo(const CUserItem* user, int32_t sortInfo)
+    WriteResult SetSortInfo(const CUserItem* user, int32_t sortInfo)
     {
         return Set<AppPref::SortInfo>(user, sortInfo);
     }
-    bool SetShowDetailPane(const CUserItem* user, bool show)
+    WriteResult SetShowDetailPane(const CUserItem* user, bool show)
     {
         return Set<AppPref::ShowDetailPane>(user, show);
     }
-    bool SetDetailPaneWidth(const CUserItem* user, int32_t width)
+    WriteResult SetDetailPaneWidth(const CUserItem* user, int32_t width)
     {
         return Set<AppPref::DetailPaneWidth>(user, width);
     }
-    bool SetAutoLock(const CUserItem* user, bool on) { return Set<AppPref::AutoLock>(user, on); }
-    bool SetRowColor(const CUserItem* user, int32_t color) { return Set<AppPref::RowColor>(user, color); }
-    bool SetSleepMinutes(const CUserItem* user, int32_t minutes)
+    WriteResult SetAutoLock(const CUserItem* user, bool on) { return Set<AppPref::AutoLock>(user, on); }
+    WriteResult SetRowColor(const CUserItem* user, int32_t color)
+    {
+        return Set<AppPref::RowColor>(user, color);
+    }
+    WriteResult SetSleepMinutes(const CUserItem* user, int32_t minutes)
     {
         return Set<AppPref::SleepMinutes>(user, minutes);
     }
-    bool SetPwdGenFlag(const CUserItem* user, int32_t flags) { return Set<AppPref::PwdGenFlag>(user, flags); }
-    bool SetLastView(const CUserItem* user, int32_t view) { return Set<AppPref::LastView>(user, view); }
-    bool SetAutoSubmit(const CUserItem* user, bool on) { return Set<AppPref::AutoSubmit>(user, on); }
-    bool SetSearchColumn(const CUserItem* user, bool firstFieldOnly)
+    WriteResult SetPwdGenFlag(const CUserItem* user, int32_t flags)
+    {
+        return Set<AppPref::PwdGenFlag>(user, flags);
+    }
+    WriteResult SetLastView(const CUserItem* user, int32_t view)
+    {
+        return Set<AppPref::LastView>(user, view);
+    }
+    WriteResult SetAutoSubmit(const CUserItem* user, bool on) { return Set<AppPref::AutoSubmit>(user, on); }
+    WriteResult SetSearchColumn(const CUserItem* user, bool firstFieldOnly)
     {
         return Set<AppPref::SearchColumn>(user, firstFieldOnly);
     }
-    bool SetClearClipboardOnExit(const CUserItem* user, bool on)
+    WriteResult SetClearClipboardOnExit(const CUserItem* user, bool on)
     {
         return Set<AppPref::ClearClipboardOnExit>(user, on);
     }
-    bool SetClearClipboardTimer(const CUserItem* user, const ClipboardTimer& timer)
+    WriteResult SetClearClipboardTimer(const CUserItem* user, const ClipboardTimer& timer)
     {
         return Set<AppPref::ClearClipboardTimer>(user, timer);
     }
-    bool SetMinimiseToSysTray(const CUserItem* user, bool on)
+    WriteResult SetMinimiseToSysTray(const CUserItem* user, bool on)
     {
         return Set<AppPref::MinimiseToSysTray>(user, on);
     }
-    bool SetLoginAttemptCount(const CUserItem* user, int32_t count)
+    WriteResult SetLoginAttemptCount(const CUserItem* user, int32_t count)
     {
         return Set<AppPref::LoginAttemptCount>(user, count);
     }
-    bool SetExportImportTip(const CUserItem* user, int32_t flags)
+    WriteResult SetExportImportTip(const CUserItem* user, int32_t flags)
     {
         return Set<AppPref::ExportImportTip>(user, flags);
     }
-    bool SetBackupRestoreTip(const CUserItem* user, int32_t flags)
+    WriteResult SetBackupRestoreTip(const CUserItem* user, int32_t flags)
     {
         return Set<AppPref::BackupRestoreTip>(user, flags);
     }
-    bool SetColumns(const CUserItem* user, const CShowColumns& layout);
+    WriteResult SetColumns(const CUserItem* user, const CShowColumns& layout);
 
     // Local folders, under the documents folder; each is created (mode 0700)
     // when missing. Empty when it cannot be created.

@@ -280,11 +280,10 @@ private slots:
         }
         // A value of another type than the column's is refused before anything runs.
         auto mgr = CAppPrefMgr::GetInstance();
-        QVERIFY(!mgr->Set(user(), AppPref::AutoLock, PrefValue(int32_t(1))));
-        QCOMPARE(CAppPrefs::LastWriteResult().status, PrefWriteStatus::BadValue);
+        QCOMPARE(mgr->Set(user(), AppPref::AutoLock, PrefValue(int32_t(1))).status, WriteStatus::NoItem);
         QCOMPARE(mgr->GetAutoLock(), false);
-        QVERIFY(!CAppPrefs::Set(user(), AppPref::MaxSleepMinutes, PrefValue(int32_t(99))));
-        QCOMPARE(CAppPrefs::LastWriteResult().status, PrefWriteStatus::BadValue);
+        QCOMPARE(CAppPrefs::Set(user(), AppPref::MaxSleepMinutes, PrefValue(int32_t(99))).status,
+                 WriteStatus::NoItem);
     }
 
     void changesOfAUserWithoutRowAreNotStored()
@@ -303,8 +302,9 @@ private slots:
     void nullUserStoresNothing()
     {
         TESSARIN_REQUIRE_SERVER();
-        QVERIFY(!CAppPrefs::SetSortInfo(nullptr, 7));
-        QCOMPARE(CAppPrefs::LastWriteResult().status, PrefWriteStatus::NoUser);
+        const WriteResult refused = CAppPrefs::SetSortInfo(nullptr, 7);
+        QCOMPARE(refused.status, WriteStatus::NoItem);
+        QCOMPARE(refused.column, std::string("SORTINFO"));
         QVERIFY(!CAppPrefs::SetColumns(nullptr, CShowColumns()));
         QCOMPARE(raw("SORTINFO"), std::string("65539"));
     }
@@ -612,7 +612,7 @@ private slots:
         auto mgr = CAppPrefMgr::GetInstance();
         const std::string fits = repeat('x', std::size_t(limit));
         const std::string tooLong = repeat('y', std::size_t(limit) + 1);
-        const std::map<QString, std::function<bool(const std::string&)>> setters = {
+        const std::map<QString, std::function<WriteResult(const std::string&)>> setters = {
             { "windowpos", [&](const std::string& t) { return mgr->SetWindowPos(user(), t); } },
             { "font",
               [&](const std::string& t) {
@@ -626,11 +626,12 @@ private slots:
         const auto& set = setters.at(which);
         QVERIFY(set(fits));
         const std::string before = raw(column.toStdString());
-        QVERIFY(!set(tooLong));
-        const PrefWriteResult& result = CAppPrefs::LastWriteResult();
-        QCOMPARE(result.status, PrefWriteStatus::TooLong);
-        QCOMPARE(QString::fromUtf8(result.column.data(), qsizetype(result.column.size())), column);
+        const WriteResult result = set(tooLong);
+        QCOMPARE(result.status, WriteStatus::TextTooLong);
+        QCOMPARE(QString::fromStdString(result.column), column);
         QCOMPARE(int(result.limit), limit);
+        QCOMPARE(int(result.length), limit + 1);
+        QVERIFY(result.Describe().find(result.column) != std::string::npos);
         QCOMPARE(raw(column.toStdString()), before);
         if (which == "windowpos")
             QCOMPARE(mgr->GetWindowPos(), fits); // the cache was not changed either
@@ -641,8 +642,7 @@ private slots:
         TESSARIN_REQUIRE_SERVER();
         CUserItem intruder;
         intruder.SetUserId(m_fixture.UserId().substr(0, 10) + "' OR '1");
-        QVERIFY(!CAppPrefs::SetSortInfo(&intruder, 99));
-        QCOMPARE(CAppPrefs::LastWriteResult().status, PrefWriteStatus::BadUserId);
+        QCOMPARE(CAppPrefs::SetSortInfo(&intruder, 99).status, WriteStatus::BadIdentifier);
         QCOMPARE(CAppPrefs::GetSortInfo(&intruder), CAppPrefs::kDefaultSortInfo);
         QVERIFY(!CAppPrefMgr::GetInstance()->LoadPreferences(&intruder));
         QCOMPARE(raw("SORTINFO"), std::string("65539"));
@@ -673,8 +673,9 @@ private slots:
         if (operation == "getter") {
             QCOMPARE(CAppPrefs::GetSortInfo(user()), CAppPrefs::kDefaultSortInfo);
         } else if (operation == "setter") {
-            QVERIFY(!CAppPrefs::SetSortInfo(user(), 3));
-            QCOMPARE(CAppPrefs::LastWriteResult().status, PrefWriteStatus::Failed);
+            const WriteResult failed = CAppPrefs::SetSortInfo(user(), 3);
+            QCOMPARE(failed.status, WriteStatus::ServerError);
+            QCOMPARE(failed.sqlCode, 2013);
         } else if (operation == "font") {
             LogFont font;
             font.faceName = "kept";
