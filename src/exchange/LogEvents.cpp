@@ -106,18 +106,26 @@ CLogEvent::CLogEvent(std::shared_ptr<CLogEventParam> param)
 
 // --- CLogEventsSerializer ---
 
-std::string_view CLogEventsSerializer::FindTooLongColumn(const CLogEventParam& param)
+WriteResult CLogEventsSerializer::CheckLengths(const CLogEventParam& param)
 {
-    if (param.GetName().size() > LogEventLimit::Name)
-        return "NAME";
-    if (param.GetAction().size() > LogEventLimit::Action)
-        return "ACTION";
-    if (param.GetDescription().size() > LogEventLimit::Description)
-        return "DESCRIPTION";
-    if (param.GetUserName().size() > LogEventLimit::UserName)
-        return "USERNAME";
-    if (param.GetSystemName().size() > LogEventLimit::SystemName)
-        return "SYSTEMNAME";
+    struct Text
+    {
+        std::string_view column;
+        const std::string& text;
+        std::size_t limit;
+    };
+    const Text texts[] = {
+        { "NAME", param.GetName(), LogEventLimit::Name },
+        { "ACTION", param.GetAction(), LogEventLimit::Action },
+        { "DESCRIPTION", param.GetDescription(), LogEventLimit::Description },
+        { "USERNAME", param.GetUserName(), LogEventLimit::UserName },
+        { "SYSTEMNAME", param.GetSystemName(), LogEventLimit::SystemName },
+    };
+    for (const Text& t : texts) {
+        if (t.text.size() > t.limit)
+            return WriteResult::TooLong(t.column, "the log entry's " + std::string(t.column), t.text.size(),
+                                        t.limit);
+    }
     return {};
 }
 
@@ -185,13 +193,12 @@ CLogEvents::CLogEvents()
 {
 }
 
-LogAddResult CLogEvents::Add(const CLogEventPtr& event)
+WriteResult CLogEvents::Add(const CLogEventPtr& event)
 {
     if (!event)
-        return LogAddResult { LogAddStatus::Failed, {} };
-    const std::string_view tooLong = CLogEventsSerializer::FindTooLongColumn(event->GetParam());
-    if (!tooLong.empty())
-        return LogAddResult { LogAddStatus::TooLong, tooLong };
+        return WriteResult::Refused(WriteStatus::NoItem);
+    if (WriteResult refusal = CLogEventsSerializer::CheckLengths(event->GetParam()); !refusal)
+        return refusal;
     SqlOutcome stored;
     {
         std::lock_guard statement(m_statementMutex);
@@ -201,9 +208,9 @@ LogAddResult CLogEvents::Add(const CLogEventPtr& event)
     }
     if (!stored) {
         stored.Report();
-        return LogAddResult { LogAddStatus::Failed, {} };
+        return WriteResult::Failed(stored.sqlCode);
     }
-    return LogAddResult {};
+    return {};
 }
 
 void CLogEvents::Keep(const CLogEventPtr& event)
@@ -212,8 +219,7 @@ void CLogEvents::Keep(const CLogEventPtr& event)
     m_events.push_back(event);
 }
 
-LogAddResult CLogEvents::Log(const LogEntryKind& kind, std::string_view description,
-                             std::string_view userName)
+WriteResult CLogEvents::Log(const LogEntryKind& kind, std::string_view description, std::string_view userName)
 {
     auto param = std::make_shared<CLogEventParam>();
     param->SetName(kind.name);
