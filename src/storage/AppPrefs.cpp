@@ -42,14 +42,20 @@ bool isUsable(const CUserItem* user)
 
 // --- reading ---
 
-// Runs the row query for the user and hands its first row to read. Nothing
-// comes back without a user, without a row, or when the query failed (failed
-// then tells which).
-template<typename Read>
-auto readPrefRow(const CUserItem* user, Read&& read, bool* failed = nullptr)
-    -> std::optional<std::invoke_result_t<Read, sql::ResultSet&>>
+// What the row query gave: the value read from the first row, nothing without
+// a user or a row; failed when there was a user whose row could not be read.
+template<typename T> struct PrefRowRead
 {
-    std::optional<std::invoke_result_t<Read, sql::ResultSet&>> value;
+    std::optional<T> value;
+    bool failed = false;
+};
+
+// Runs the row query for the user and hands its first row to read.
+template<typename Read>
+auto readPrefRow(const CUserItem* user, Read&& read)
+    -> PrefRowRead<std::invoke_result_t<Read, sql::ResultSet&>>
+{
+    PrefRowRead<std::invoke_result_t<Read, sql::ResultSet&>> result;
     bool ok = false;
     if (isUsable(user)) {
         ok = RunGuarded([&] {
@@ -60,13 +66,12 @@ auto readPrefRow(const CUserItem* user, Read&& read, bool* failed = nullptr)
             std::unique_ptr<sql::ResultSet> rows(
                 statement->executeQuery(FormatSql(kRowSql, user->GetUserId().c_str())));
             if (rows->next())
-                value = read(*rows);
+                result.value = read(*rows);
             return true;
         });
     }
-    if (failed)
-        *failed = user && !ok;
-    return value;
+    result.failed = user && !ok;
+    return result;
 }
 
 CUID uidFromInteger(uint64_t value)
@@ -171,29 +176,25 @@ PrefValue& at(PrefValues& values, AppPref pref)
 // the cache never holds a delay above it. False when the read failed.
 bool readCachedValues(const CUserItem* user, PrefValues& values)
 {
-    bool failed = false;
-    auto row = readPrefRow(
-        user,
-        [](sql::ResultSet& row) {
-            PrefValues read;
-            for (const PrefColumn& column : kAppPrefColumns) {
-                if (column.IsCached())
-                    at(read, column.pref) = readStored(row, column);
-            }
-            return read;
-        },
-        &failed);
+    auto row = readPrefRow(user, [](sql::ResultSet& row) {
+        PrefValues read;
+        for (const PrefColumn& column : kAppPrefColumns) {
+            if (column.IsCached())
+                at(read, column.pref) = readStored(row, column);
+        }
+        return read;
+    });
     for (const PrefColumn& column : kAppPrefColumns) {
         if (column.IsCached())
-            at(values, column.pref)
-                = row ? std::move(at(*row, column.pref)) : CAppPrefs::DefaultOf(column.pref, user != nullptr);
+            at(values, column.pref) = row.value ? std::move(at(*row.value, column.pref))
+                                                : CAppPrefs::DefaultOf(column.pref, user != nullptr);
     }
     const int32_t sleepCap = std::get<int32_t>(at(values, AppPref::MaxSleepMinutes));
     for (const PrefColumn& column : kAppPrefColumns) {
         if (column.IsCached())
             at(values, column.pref) = applyRule(column, at(values, column.pref), sleepCap);
     }
-    return !failed;
+    return !row.failed;
 }
 
 // The font's columns of a SELECT * row.
@@ -413,7 +414,7 @@ PrefValue CAppPrefs::Get(const CUserItem* user, AppPref pref)
 {
     const PrefColumn& column = PrefColumnOf(pref);
     std::optional<PrefValue> stored
-        = readPrefRow(user, [&](sql::ResultSet& row) { return readStored(row, column); });
+        = readPrefRow(user, [&](sql::ResultSet& row) { return readStored(row, column); }).value;
     const int32_t sleepCap = column.rule == PrefRule::CappedBySleepMaximum ? cachedMaxSleepMinutes() : 0;
     return applyRule(column, stored ? std::move(*stored) : DefaultOf(pref, user != nullptr), sleepCap);
 }
@@ -450,7 +451,7 @@ int32_t CAppPrefs::LogicalHeightToPoints(int32_t height, int logicalDpiY, int32_
 
 bool CAppPrefs::GetFont(const CUserItem* user, const FontScreen& screen, LogFont& font)
 {
-    const std::optional<LogFont> stored = readPrefRow(user, readFont);
+    const std::optional<LogFont> stored = readPrefRow(user, readFont).value;
     if (!stored)
         return false;
     const std::string callersFace = font.faceName;
