@@ -111,7 +111,7 @@ void PreferencesPerColumn(const CUserItem* user)
     sink += CAppPrefs::GetClearClipboardOnExit(user) + CAppPrefs::GetClearClipboardTimer(user).minutes;
     sink += CAppPrefs::GetMinimiseToSysTray(user) + CAppPrefs::GetExportImportTip(user);
     sink += CAppPrefs::GetBackupRestoreTip(user) + CAppPrefs::GetLoginAttemptCount(user);
-    sink += LoadPasswordPolicy().minLength;
+    sink += LoadPasswordPolicy().value_or(CPwdPolicy()).minLength;
     g_sink = sink;
 }
 

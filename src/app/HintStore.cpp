@@ -57,13 +57,13 @@ bool CHintStore::SetHint(int questionNumber, std::string_view answer, std::strin
             return false;
         key = answer;
     }
-    return CAppPrefs::SetHintQAnswer(m_user, EncryptHint(key, hint));
+    return CAppPrefs::SetHintQAnswer(m_user, EncryptHint(key, hint)).IsOk();
 }
 
 bool CHintStore::ClearHint() const
 {
-    const bool number = CAppPrefs::SetHintQNo(m_user, 0);
-    const bool hint = CAppPrefs::SetHintQAnswer(m_user, {});
-    const bool question = CAppPrefs::SetHintQuestion(m_user, {});
+    const bool number = CAppPrefs::SetHintQNo(m_user, 0).IsOk();
+    const bool hint = CAppPrefs::SetHintQAnswer(m_user, {}).IsOk();
+    const bool question = CAppPrefs::SetHintQuestion(m_user, {}).IsOk();
     return number && hint && question;
 }

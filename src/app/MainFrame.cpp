@@ -4,6 +4,7 @@
 #include "app/TessarinDesktopApp.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Resources.h"
+#include "resources/Strings.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -19,30 +20,30 @@ CMainFrame::CMainFrame(CTessarinDesktopApp& app, QWidget* parent)
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(1040, 680);
     BuildMenus();
-    statusBar()->showMessage(QStringLiteral("Ready"));
+    statusBar()->showMessage(LoadString(StringId::StatusReady));
 }
 
 CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::BuildMenus()
 {
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    m_resetPassword = m_fileMenu->addAction(QStringLiteral("&Reset Password..."));
+    m_fileMenu = menuBar()->addMenu(LoadString(StringId::FileMenu));
+    m_resetPassword = m_fileMenu->addAction(LoadString(StringId::ResetPasswordMenu));
     m_resetPassword->setObjectName(QStringLiteral("actionResetPassword"));
     connect(m_resetPassword, &QAction::triggered, this, [this] { m_app.OnResetPassword(); });
-    m_reload = m_fileMenu->addAction(QStringLiteral("Re&load Database"));
+    m_reload = m_fileMenu->addAction(LoadString(StringId::ReloadDatabaseMenu));
     m_reload->setObjectName(QStringLiteral("actionReloadDatabase"));
     m_reload->setShortcut(QKeySequence::Refresh);
     connect(m_reload, &QAction::triggered, this, [this] { m_app.ReloadDatabase(); });
     m_fileMenu->addSeparator();
-    m_exit = m_fileMenu->addAction(QStringLiteral("E&xit"));
+    m_exit = m_fileMenu->addAction(LoadString(StringId::ExitMenu));
     m_exit->setObjectName(QStringLiteral("actionExit"));
     m_exit->setShortcut(QKeySequence::Quit);
     m_exit->setMenuRole(QAction::QuitRole);
     connect(m_exit, &QAction::triggered, this, &QWidget::close);
 
-    m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    m_help = m_helpMenu->addAction(QStringLiteral("Tessarin &Help..."));
+    m_helpMenu = menuBar()->addMenu(LoadString(StringId::HelpMenu));
+    m_help = m_helpMenu->addAction(LoadString(StringId::UserGuideMenu));
     m_help->setObjectName(QStringLiteral("actionHelp"));
     m_help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(m_help, &QAction::triggered, this, [this] { m_app.OpenUserGuide(); });

@@ -106,26 +106,34 @@ CLogEvent::CLogEvent(std::shared_ptr<CLogEventParam> param)
 
 // --- CLogEventsSerializer ---
 
-std::string_view CLogEventsSerializer::FindTooLongColumn(const CLogEventParam& param)
+WriteResult CLogEventsSerializer::CheckLengths(const CLogEventParam& param)
 {
-    if (param.GetName().size() > LogEventLimit::Name)
-        return "NAME";
-    if (param.GetAction().size() > LogEventLimit::Action)
-        return "ACTION";
-    if (param.GetDescription().size() > LogEventLimit::Description)
-        return "DESCRIPTION";
-    if (param.GetUserName().size() > LogEventLimit::UserName)
-        return "USERNAME";
-    if (param.GetSystemName().size() > LogEventLimit::SystemName)
-        return "SYSTEMNAME";
+    struct Text
+    {
+        std::string_view column;
+        const std::string& text;
+        std::size_t limit;
+    };
+    const Text texts[] = {
+        { "NAME", param.GetName(), LogEventLimit::Name },
+        { "ACTION", param.GetAction(), LogEventLimit::Action },
+        { "DESCRIPTION", param.GetDescription(), LogEventLimit::Description },
+        { "USERNAME", param.GetUserName(), LogEventLimit::UserName },
+        { "SYSTEMNAME", param.GetSystemName(), LogEventLimit::SystemName },
+    };
+    for (const Text& t : texts) {
+        if (t.text.size() > t.limit)
+            return WriteResult::TooLong(t.column, "the log entry's " + std::string(t.column), t.text.size(),
+                                        t.limit);
+    }
     return {};
 }
 
-bool CLogEventsSerializer::Insert(const CLogEvent& event) const
+SqlOutcome CLogEventsSerializer::Insert(const CLogEvent& event) const
 {
     if (!event.IsPersistent())
-        return true;
-    return RunGuarded([&] {
+        return SqlOutcome { true, 0 };
+    return RunUnreported([&] {
         auto db = connection();
         if (!db)
             return false;
@@ -141,9 +149,9 @@ bool CLogEventsSerializer::Insert(const CLogEvent& event) const
     });
 }
 
-bool CLogEventsSerializer::Load(std::vector<CLogEventPtr>& out) const
+SqlOutcome CLogEventsSerializer::Load(std::vector<CLogEventPtr>& out) const
 {
-    return RunGuarded([&] {
+    return RunUnreported([&] {
         auto db = connection();
         if (!db)
             return false;
@@ -185,24 +193,33 @@ CLogEvents::CLogEvents()
 {
 }
 
-LogAddResult CLogEvents::Add(const CLogEventPtr& event)
+WriteResult CLogEvents::Add(const CLogEventPtr& event)
 {
     if (!event)
-        return LogAddResult { LogAddStatus::Failed, {} };
-    const std::string_view tooLong = CLogEventsSerializer::FindTooLongColumn(event->GetParam());
-    if (!tooLong.empty())
-        return LogAddResult { LogAddStatus::TooLong, tooLong };
-    // Storing and keeping happen under one lock, so that a reload running at the
-    // same time neither misses the entry nor holds it twice.
-    std::lock_guard lock(m_mutex);
-    if (!m_serializer->Insert(*event))
-        return LogAddResult { LogAddStatus::Failed, {} };
-    m_events.push_back(event);
-    return LogAddResult {};
+        return WriteResult::Refused(WriteStatus::NoItem);
+    if (WriteResult refusal = CLogEventsSerializer::CheckLengths(event->GetParam()); !refusal)
+        return refusal;
+    SqlOutcome stored;
+    {
+        std::lock_guard statement(m_statementMutex);
+        stored = m_serializer->Insert(*event);
+        if (stored)
+            Keep(event);
+    }
+    if (!stored) {
+        stored.Report();
+        return WriteResult::Failed(stored.sqlCode);
+    }
+    return {};
 }
 
-LogAddResult CLogEvents::Log(const LogEntryKind& kind, std::string_view description,
-                             std::string_view userName)
+void CLogEvents::Keep(const CLogEventPtr& event)
+{
+    std::lock_guard lock(m_mutex);
+    m_events.push_back(event);
+}
+
+WriteResult CLogEvents::Log(const LogEntryKind& kind, std::string_view description, std::string_view userName)
 {
     auto param = std::make_shared<CLogEventParam>();
     param->SetName(kind.name);
@@ -217,11 +234,17 @@ bool CLogEvents::Reload()
     // The rows are read aside and only then replace what is held: a reload that
     // fails half way (a lost connection) leaves the log as it was.
     std::vector<CLogEventPtr> loaded;
-    std::lock_guard lock(m_mutex);
-    if (!m_serializer->Load(loaded))
-        return false;
-    m_events.swap(loaded);
-    return true;
+    SqlOutcome read;
+    {
+        std::lock_guard statement(m_statementMutex);
+        read = m_serializer->Load(loaded);
+        if (read) {
+            std::lock_guard lock(m_mutex);
+            m_events.swap(loaded);
+        }
+    }
+    read.Report();
+    return read.ok;
 }
 
 std::vector<CLogEventPtr> CLogEvents::GetEvents() const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "storage/SqlSupport.h"
+#include "storage/WriteResult.h"
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -120,35 +123,21 @@ constexpr std::size_t UserName = 100;
 constexpr std::size_t SystemName = 100;
 } // namespace LogEventLimit
 
-enum class LogAddStatus
-{
-    Added,
-    TooLong, // a text does not fit its column; nothing was sent
-    Failed, // not stored (server error or no connection), so not kept either
-};
-
-struct LogAddResult
-{
-    LogAddStatus status = LogAddStatus::Added;
-    std::string_view column; // the column concerned, for TooLong
-
-    bool Added() const { return status == LogAddStatus::Added; }
-};
-
-// Reads and writes EVENTLOGGERTABLE on the shared connection. Nothing throws:
-// failures come back as false, a lost connection is reported to the session.
+// Reads and writes EVENTLOGGERTABLE on the shared connection. Nothing throws.
+// Insert and Load leave a failure for the caller to report (SqlOutcome::Report)
+// once it holds no lock; DeleteAll reports a lost connection itself.
 class CLogEventsSerializer
 {
 public:
     // Writes the entry when it is persistent; an entry read back is not written again.
-    bool Insert(const CLogEvent& event) const;
+    SqlOutcome Insert(const CLogEvent& event) const;
     // Every row, in the order the server gives them. A failure ends the read;
-    // the rows read before stay in out. False when it failed.
-    bool Load(std::vector<CLogEventPtr>& out) const;
+    // the rows read before stay in out.
+    SqlOutcome Load(std::vector<CLogEventPtr>& out) const;
     bool DeleteAll() const;
 
-    // The first text of the entry that does not fit its column, or nothing.
-    static std::string_view FindTooLongColumn(const CLogEventParam& param);
+    // Refuses the first text of the entry that does not fit its column.
+    static WriteResult CheckLengths(const CLogEventParam& param);
 };
 
 // The audit trail of this process: the entries written during the run, or after
@@ -162,10 +151,11 @@ public:
     CLogEvents(const CLogEvents&) = delete;
     CLogEvents& operator=(const CLogEvents&) = delete;
 
-    // Stores the entry, then keeps it; an entry that could not be stored is not kept.
-    LogAddResult Add(const CLogEventPtr& event);
+    // Stores the entry, then keeps it; an entry that could not be stored (a text
+    // too long for its column, a failed statement) is not kept.
+    WriteResult Add(const CLogEventPtr& event);
     // Creates a persistent entry with the time and computer name of now and adds it.
-    LogAddResult Log(const LogEntryKind& kind, std::string_view description, std::string_view userName);
+    WriteResult Log(const LogEntryKind& kind, std::string_view description, std::string_view userName);
 
     // Replaces the entries by every row of the table. False when the read
     // failed; the entries read before the failure are kept.
@@ -177,6 +167,13 @@ public:
     const std::shared_ptr<CLogEventsSerializer>& GetSerializer() const { return m_serializer; }
 
 private:
+    void Keep(const CLogEventPtr& event);
+
+    // One statement of the log at a time on the shared connection, so that an
+    // entry stored while a reload reads the table is held exactly once. Never
+    // held while a failure is reported.
+    std::mutex m_statementMutex;
+    // Guards the entries only: never held while a statement runs.
     mutable std::mutex m_mutex;
     std::vector<CLogEventPtr> m_events;
     std::shared_ptr<CLogEventsSerializer> m_serializer;

@@ -83,7 +83,7 @@ public:
     // A new type has the default labels "Field 1" ... "Date Mod".
     CTypeItem();
 
-    int GetKind() const override { return ItemKind::Type; }
+    ItemKind GetKind() const override { return ItemKind::Type; }
 
     const CShowColumns& GetColumns() const { return m_columns; }
     CShowColumns& GetColumns() { return m_columns; }
@@ -98,7 +98,7 @@ private:
 class CCategoryItem : public CCategory
 {
 public:
-    int GetKind() const override { return ItemKind::Group; }
+    ItemKind GetKind() const override { return ItemKind::Group; }
 
     // Identifiers (16-digit text) of the member users; compared without case.
     const std::vector<std::string>& GetMembers() const { return m_members; }

@@ -63,7 +63,7 @@ public:
     CObjectList& operator=(const CObjectList&) = delete;
 
     // The kind of the items held; -1 for a list of any items.
-    virtual int GetKind() const { return ItemKind::None; }
+    virtual ItemKind GetKind() const { return ItemKind::None; }
     // Appends at the tail and returns the item; an item of another kind than the
     // list holds (or none) is refused: nullptr, and the item is destroyed.
     virtual CBaseItem* Add(std::unique_ptr<CBaseItem> item);
@@ -110,7 +110,7 @@ protected:
 class CRecordList : public CObjectList
 {
 public:
-    int GetKind() const override { return ItemKind::Record; }
+    ItemKind GetKind() const override { return ItemKind::Record; }
     std::unique_ptr<CBaseItem> CreateItem() const override;
 
     CRecord* AddRecord(std::unique_ptr<CRecord> record);
@@ -154,7 +154,7 @@ protected:
 class CTypesList : public CUniqueList
 {
 public:
-    int GetKind() const override { return ItemKind::Type; }
+    ItemKind GetKind() const override { return ItemKind::Type; }
     std::unique_ptr<CBaseItem> CreateItem() const override;
 
     CTypeItem* FindType(const CUID& uid) const { return static_cast<CTypeItem*>(LookupUID(uid)); }
@@ -175,7 +175,7 @@ protected:
 class CCategoryList : public CUniqueList
 {
 public:
-    int GetKind() const override { return ItemKind::Group; }
+    ItemKind GetKind() const override { return ItemKind::Group; }
     std::unique_ptr<CBaseItem> CreateItem() const override;
 
     CCategoryItem* FindGroup(const CUID& uid) const { return static_cast<CCategoryItem*>(LookupUID(uid)); }

@@ -12,14 +12,14 @@
 class CTypeItem;
 class CTextSearch;
 
-// Kinds of items; the database layer, the lists and the permission check
-// dispatch on these numbers.
-namespace ItemKind {
-constexpr int None = -1;
-constexpr int Record = 0;
-constexpr int Type = 1;
-constexpr int Group = 2;
-} // namespace ItemKind
+// Kinds of items; the database layer and the lists dispatch on them.
+enum class ItemKind
+{
+    None = -1,
+    Record = 0,
+    Type = 1,
+    Group = 2,
+};
 
 constexpr int kFieldCount = 10;
 constexpr uint16_t kDefaultIcon = 31;
@@ -40,7 +40,7 @@ public:
     CBaseItem(const CBaseItem&) = delete;
     CBaseItem& operator=(const CBaseItem&) = delete;
 
-    virtual int GetKind() const { return ItemKind::None; }
+    virtual ItemKind GetKind() const { return ItemKind::None; }
     virtual CUID GetLocalUID() const { return m_uid; }
     virtual CUID GetUID() const { return m_uid; }
     virtual void SetUID(const CUID& uid) { m_uid = uid; }
@@ -104,7 +104,7 @@ public:
     CRecord();
     ~CRecord() override;
 
-    int GetKind() const override { return ItemKind::Record; }
+    ItemKind GetKind() const override { return ItemKind::Record; }
     CUID GetLocalUID() const override { return m_localUid; }
     CUID GetUID() const override { return m_recordId; }
     void SetUID(const CUID& uid) override { m_recordId = uid; }

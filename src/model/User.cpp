@@ -151,7 +151,7 @@ bool CUserItem::RemoveGroupId(std::string_view groupId)
     return IdTextList::RemoveFirst(m_groupIds, groupId);
 }
 
-bool CUserItem::HasPermission(int kind, int bit) const
+bool CUserItem::HasPermission(PermissionClass kind, int bit) const
 {
     if (bit < 0 || bit >= 32)
         return false;
@@ -175,10 +175,10 @@ bool CUserItem::HasPermission(int kind, int bit) const
     return (static_cast<uint32_t>(word) >> bit) & 1u;
 }
 
-bool CUserItem::CanDo(int kind, int bit, const CCategoryItem* group) const
+bool CUserItem::CanDo(PermissionClass kind, int bit, const CCategoryItem* group) const
 {
     if (group && group->IsGroupPermissionPrevailing())
-        return group->TestRecordPermission(kind, bit);
+        return group->TestRecordPermission(static_cast<int>(kind), bit);
     return HasPermission(kind, bit);
 }
 

@@ -9,13 +9,20 @@
 
 class CCategoryItem;
 
-// Permission words: bit n of a word grants operation n. The kinds 0 to 2 are the
-// item kinds, so a caller can ask about any item with its GetKind.
+// The four permission words of a user: bit n of a word grants operation n.
+enum class PermissionClass
+{
+    Record = 0, // record permission (the user's, or a prevailing group's)
+    Type = 1,
+    Group = 2,
+    Data = 3,
+};
+
 namespace Permission {
-constexpr int KindRecord = 0; // record permission (the user's, or a prevailing group's)
-constexpr int KindType = 1;
-constexpr int KindGroup = 2;
-constexpr int KindData = 3;
+constexpr PermissionClass KindRecord = PermissionClass::Record;
+constexpr PermissionClass KindType = PermissionClass::Type;
+constexpr PermissionClass KindGroup = PermissionClass::Group;
+constexpr PermissionClass KindData = PermissionClass::Data;
 
 // Bits of the record, type and group words.
 constexpr int Add = 0;
@@ -154,12 +161,12 @@ public:
     bool AddGroupId(std::string_view groupId); // false when already there
     bool RemoveGroupId(std::string_view groupId); // removes the first match
 
-    // Bit `bit` of the word for kind (0 record, 1 type, 2 group, 3 data).
-    bool HasPermission(int kind, int bit) const;
+    // Bit `bit` of the word of that class.
+    bool HasPermission(PermissionClass kind, int bit) const;
     // The permission question: in a group whose own permission prevails, the
     // group's record word decides (and nothing but records is allowed there);
     // otherwise the user's words decide.
-    bool CanDo(int kind, int bit, const CCategoryItem* group) const;
+    bool CanDo(PermissionClass kind, int bit, const CCategoryItem* group) const;
 
 private:
     std::string m_userId;

@@ -66,6 +66,14 @@ const QHash<int, const char*>& table()
         { int(StringId::NeedGroupToImport), "You should have atleast one group to import records." },
         { int(StringId::UserGuideMissing), "The user guide \"%s\" could not be found." },
 
+        { int(StringId::FileMenu), "&File" },
+        { int(StringId::ResetPasswordMenu), "&Reset Password..." },
+        { int(StringId::ReloadDatabaseMenu), "Re&load Database" },
+        { int(StringId::ExitMenu), "E&xit" },
+        { int(StringId::HelpMenu), "&Help" },
+        { int(StringId::UserGuideMenu), "Tessarin &Help..." },
+        { int(StringId::StatusReady), "Ready" },
+
         { int(StringId::WrongPassword), "That is not the correct password." },
         { int(StringId::FiveAttemptsLeft), "Only 5 attempts left...!!!" },
         { int(StringId::UserLocked),

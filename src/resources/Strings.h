@@ -67,6 +67,15 @@ enum class StringId : int
     NeedGroupToImport = 1110,
     UserGuideMissing = 1111,
 
+    // Main window: its own menus and status line.
+    FileMenu = 1120,
+    ResetPasswordMenu = 1121,
+    ReloadDatabaseMenu = 1122,
+    ExitMenu = 1123,
+    HelpMenu = 1124,
+    UserGuideMenu = 1125,
+    StatusReady = 1126,
+
     // Password entry, hint and password change.
     WrongPassword = 1301,
     FiveAttemptsLeft = 1302,

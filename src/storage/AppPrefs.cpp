@@ -20,8 +20,6 @@
 
 namespace {
 
-namespace Column = AppPrefColumn;
-
 constexpr const char* kRowSql = "SELECT * FROM APPPREFTABLE WHERE USERID='%s'";
 constexpr const char* kSetterSql = "UPDATE IGNORE APPPREFTABLE SET %s = ? WHERE USERID = '%s'";
 // Three setters were written without the blank after '=' and with two before WHERE.
@@ -37,20 +35,6 @@ constexpr const char* kSetColumnsSql
 constexpr const char* kAllTypesText = "000000000000FFFF";
 constexpr int kStoredLayoutEntries = 14;
 
-thread_local PrefWriteResult lastWrite;
-
-bool succeed()
-{
-    lastWrite = PrefWriteResult();
-    return true;
-}
-
-bool fail(PrefWriteStatus status, std::string_view column, std::size_t limit = 0)
-{
-    lastWrite = PrefWriteResult { status, column, limit };
-    return false;
-}
-
 bool isUsable(const CUserItem* user)
 {
     return user && IsSafeIdentifierText(user->GetUserId());
@@ -58,47 +42,20 @@ bool isUsable(const CUserItem* user)
 
 // --- reading ---
 
-// The one way a column is read, shared by the single-column getters and the
-// one-query load.
-CUID uidColumn(sql::ResultSet& row, int column)
+// What the row query gave: the value read from the first row, nothing without
+// a user or a row; failed when there was a user whose row could not be read.
+template<typename T> struct PrefRowRead
 {
-    return CUID::FromString(ReadText(row, column));
-}
+    std::optional<T> value;
+    bool failed = false;
+};
 
-int32_t intColumn(sql::ResultSet& row, int column)
-{
-    return row.getInt(static_cast<uint32_t>(column));
-}
-
-// BIGINT columns hold 32-bit values written sign-extended: keep the low 32 bits.
-int32_t bigintColumn(sql::ResultSet& row, int column)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(row.getInt64(static_cast<uint32_t>(column))));
-}
-
-bool boolColumn(sql::ResultSet& row, int column)
-{
-    return row.getBoolean(static_cast<uint32_t>(column));
-}
-
-std::string textColumn(sql::ResultSet& row, int column)
-{
-    return ReadText(row, column);
-}
-
-std::string blobColumn(sql::ResultSet& row, int column)
-{
-    return ReadBlob(row, column, AppPrefLimit::HintBlob);
-}
-
-// Runs the row query for the user and hands its first row to read. Nothing
-// comes back without a user, without a row, or when the query failed (failed
-// then tells which).
+// Runs the row query for the user and hands its first row to read.
 template<typename Read>
-auto readPrefRow(const CUserItem* user, Read&& read, bool* failed = nullptr)
-    -> std::optional<std::invoke_result_t<Read, sql::ResultSet&>>
+auto readPrefRow(const CUserItem* user, Read&& read)
+    -> PrefRowRead<std::invoke_result_t<Read, sql::ResultSet&>>
 {
-    std::optional<std::invoke_result_t<Read, sql::ResultSet&>> value;
+    PrefRowRead<std::invoke_result_t<Read, sql::ResultSet&>> result;
     bool ok = false;
     if (isUsable(user)) {
         ok = RunGuarded([&] {
@@ -109,41 +66,97 @@ auto readPrefRow(const CUserItem* user, Read&& read, bool* failed = nullptr)
             std::unique_ptr<sql::ResultSet> rows(
                 statement->executeQuery(FormatSql(kRowSql, user->GetUserId().c_str())));
             if (rows->next())
-                value = read(*rows);
+                result.value = read(*rows);
             return true;
         });
     }
-    if (failed)
-        *failed = user && !ok;
-    return value;
+    result.failed = user && !ok;
+    return result;
 }
 
-template<typename T>
-std::optional<T> readColumn(const CUserItem* user, int column, T (*reader)(sql::ResultSet&, int))
+CUID uidFromInteger(uint64_t value)
 {
-    return readPrefRow(user, [&](sql::ResultSet& row) { return reader(row, column); });
+    CUID::Bytes bytes {};
+    for (std::size_t i = CUID::Size; i-- > 0; value >>= 8)
+        bytes[i] = static_cast<uint8_t>(value & 0xFF);
+    return CUID(bytes);
 }
 
-// --- conversions of stored values ---
-
-int32_t detailPaneWidthOf(int32_t stored)
+// A number of the table (a default) as a value of the column's kind.
+PrefValue valueOfNumber(const PrefColumn& column, int64_t number)
 {
-    return std::max(stored, CAppPrefs::kMinimumDetailPaneWidth);
+    switch (column.kind) {
+    case PrefKind::Identifier:
+        return uidFromInteger(static_cast<uint64_t>(number));
+    case PrefKind::Text:
+    case PrefKind::Blob:
+        return std::string();
+    case PrefKind::Int:
+    case PrefKind::Bigint:
+        return static_cast<int32_t>(number);
+    case PrefKind::Flag:
+        return number != 0;
+    case PrefKind::Timer:
+        return ClipboardTimer { false, static_cast<int32_t>(number) };
+    }
+    return {};
 }
 
-int32_t loginAttemptsOf(int32_t stored)
-{
-    return std::max(stored, 0);
-}
-
-ClipboardTimer clipboardTimerOf(int32_t stored)
+ClipboardTimer timerOf(int32_t stored)
 {
     return stored > 0 ? ClipboardTimer { true, stored } : ClipboardTimer { false, 1 };
 }
 
-int32_t clipboardStoredForm(const ClipboardTimer& timer)
+int32_t storedFormOf(const ClipboardTimer& timer)
 {
     return timer.enabled ? timer.minutes : 0;
+}
+
+// The one way a column is read, shared by the single getters and the load.
+PrefValue readStored(sql::ResultSet& row, const PrefColumn& column)
+{
+    const auto number = static_cast<uint32_t>(column.number);
+    switch (column.kind) {
+    case PrefKind::Identifier:
+        return CUID::FromString(ReadText(row, column.number));
+    case PrefKind::Text:
+        return ReadText(row, column.number);
+    case PrefKind::Blob:
+        return ReadBlob(row, column.number, column.limit);
+    case PrefKind::Int:
+        return static_cast<int32_t>(row.getInt(number));
+    case PrefKind::Bigint:
+        // BIGINT columns hold 32-bit values written sign-extended: keep the low 32 bits.
+        return static_cast<int32_t>(static_cast<uint32_t>(row.getInt64(number)));
+    case PrefKind::Flag:
+        return row.getBoolean(number);
+    case PrefKind::Timer:
+        return timerOf(row.getInt(number));
+    }
+    return {};
+}
+
+// The column's rule on a value read or defaulted; sleepCap is the maximum the
+// sleep minutes are held to.
+PrefValue applyRule(const PrefColumn& column, PrefValue value, int32_t sleepCap)
+{
+    int32_t* number = std::get_if<int32_t>(&value);
+    if (!number)
+        return value;
+    switch (column.rule) {
+    case PrefRule::AsStored:
+        break;
+    case PrefRule::AtLeastMinimumPaneWidth:
+        *number = std::max(*number, CAppPrefs::kMinimumDetailPaneWidth);
+        break;
+    case PrefRule::NotNegative:
+        *number = std::max(*number, 0);
+        break;
+    case PrefRule::CappedBySleepMaximum:
+        *number = std::min(*number, sleepCap);
+        break;
+    }
+    return value;
 }
 
 int32_t cachedMaxSleepMinutes()
@@ -151,66 +164,87 @@ int32_t cachedMaxSleepMinutes()
     return CAppPrefMgr::GetInstance()->GetMaxSleepMinutes();
 }
 
-// The values the getters give without a row (or without a user).
-AppPrefValues getterDefaults(bool hasUser)
+using PrefValues = std::array<PrefValue, kAppPrefColumns.size()>;
+
+PrefValue& at(PrefValues& values, AppPref pref)
 {
-    AppPrefValues values;
-    values.sortInfo = CAppPrefs::kDefaultSortInfo;
-    values.autoLock = true;
-    values.sleepMinutes = hasUser ? CAppPrefs::kDefaultSleepMinutes : CAppPrefs::kNoUserSleepMinutes;
-    values.maxSleepMinutes = CAppPrefs::kDefaultMaxSleepMinutes;
-    values.pwdGenFlag = CAppPrefs::kDefaultPwdGenFlag;
-    values.lastView = 0;
-    values.clipboardTimer = hasUser ? ClipboardTimer { false, 1 } : ClipboardTimer { false, 0 };
-    values.exportImportTip = CAppPrefs::kDefaultTips;
-    values.backupRestoreTip = CAppPrefs::kDefaultTips;
-    return values;
+    return values[static_cast<std::size_t>(pref)];
 }
 
-void readValues(sql::ResultSet& row, AppPrefValues& values)
+// Every cached value of the row, or of the defaults when there is no row or
+// it cannot be read; the sleep minutes capped by the row's own maximum, so
+// the cache never holds a delay above it. False when the read failed.
+bool readCachedValues(const CUserItem* user, PrefValues& values)
 {
-    values.currentType = uidColumn(row, Column::CurrentType);
-    values.currentCategory = uidColumn(row, Column::CurrentCategory);
-    values.windowPos = textColumn(row, Column::WindowPos);
-    values.sortInfo = bigintColumn(row, Column::SortInfo);
-    values.showDetailPane = boolColumn(row, Column::ShowDetailPane);
-    values.detailPaneWidth = detailPaneWidthOf(intColumn(row, Column::DetailPaneWidth));
-    values.autoLock = boolColumn(row, Column::AutoLock);
-    values.rowColor = bigintColumn(row, Column::RowColor);
-    values.maxSleepMinutes = intColumn(row, Column::MaxSleepMinutes);
-    // Capped by this row's own maximum, so the cache never holds a delay above it.
-    values.sleepMinutes = std::min(intColumn(row, Column::SleepMinutes), values.maxSleepMinutes);
-    values.pwdGenFlag = bigintColumn(row, Column::PwdGenFlag);
-    values.caseSensitiveSearch = boolColumn(row, Column::CaseSensitiveSearch);
-    values.wholeWordSearch = boolColumn(row, Column::WholeWordSearch);
-    values.lastView = intColumn(row, Column::LastView);
-    values.autoSubmit = boolColumn(row, Column::AutoSubmit);
-    values.searchColumn = boolColumn(row, Column::SearchColumn);
-    values.clearClipboardOnExit = boolColumn(row, Column::ClearClipboardOnExit);
-    values.clipboardTimer = clipboardTimerOf(intColumn(row, Column::ClearClipboardTimer));
-    values.minimiseToSysTray = boolColumn(row, Column::MinimiseToSysTray);
-    values.loginAttemptCount = loginAttemptsOf(intColumn(row, Column::LoginAttemptCount));
-    values.exportImportTip = bigintColumn(row, Column::ExportImportTip);
-    values.backupRestoreTip = bigintColumn(row, Column::BackupRestoreTip);
+    auto row = readPrefRow(user, [](sql::ResultSet& row) {
+        PrefValues read;
+        for (const PrefColumn& column : kAppPrefColumns) {
+            if (column.IsCached())
+                at(read, column.pref) = readStored(row, column);
+        }
+        return read;
+    });
+    for (const PrefColumn& column : kAppPrefColumns) {
+        if (column.IsCached())
+            at(values, column.pref) = row.value ? std::move(at(*row.value, column.pref))
+                                                : CAppPrefs::DefaultOf(column.pref, user != nullptr);
+    }
+    const int32_t sleepCap = std::get<int32_t>(at(values, AppPref::MaxSleepMinutes));
+    for (const PrefColumn& column : kAppPrefColumns) {
+        if (column.IsCached())
+            at(values, column.pref) = applyRule(column, at(values, column.pref), sleepCap);
+    }
+    return !row.failed;
+}
+
+// The font's columns of a SELECT * row.
+namespace FontColumn {
+enum : int
+{
+    Height = 10,
+    Width,
+    Escapement,
+    Orientation,
+    Weight,
+    Italic,
+    Underline,
+    StrikeOut,
+    CharSet,
+    OutPrecision,
+    ClipPrecision,
+    Quality,
+    PitchAndFamily,
+    Name,
+};
+} // namespace FontColumn
+
+int32_t intColumn(sql::ResultSet& row, int column)
+{
+    return row.getInt(static_cast<uint32_t>(column));
+}
+
+bool boolColumn(sql::ResultSet& row, int column)
+{
+    return row.getBoolean(static_cast<uint32_t>(column));
 }
 
 LogFont readFont(sql::ResultSet& row)
 {
     LogFont font;
-    font.height = intColumn(row, Column::FontHeight); // points, converted by the caller
-    font.width = intColumn(row, Column::FontWidth);
-    font.escapement = intColumn(row, Column::FontEscapement);
-    font.orientation = intColumn(row, Column::FontOrientation);
-    font.weight = intColumn(row, Column::FontWeight);
-    font.italic = boolColumn(row, Column::FontItalic);
-    font.underline = boolColumn(row, Column::FontUnderline);
-    font.strikeOut = boolColumn(row, Column::FontStrikeOut);
-    font.charSet = static_cast<uint8_t>(intColumn(row, Column::FontCharSet));
-    font.outPrecision = static_cast<uint8_t>(intColumn(row, Column::FontOutPrecision));
-    font.clipPrecision = static_cast<uint8_t>(intColumn(row, Column::FontClipPrecision));
-    font.quality = static_cast<uint8_t>(intColumn(row, Column::FontQuality));
-    font.pitchAndFamily = static_cast<uint8_t>(intColumn(row, Column::FontPitchAndFamily));
-    font.faceName = textColumn(row, Column::FontName);
+    font.height = intColumn(row, FontColumn::Height); // points, converted by the caller
+    font.width = intColumn(row, FontColumn::Width);
+    font.escapement = intColumn(row, FontColumn::Escapement);
+    font.orientation = intColumn(row, FontColumn::Orientation);
+    font.weight = intColumn(row, FontColumn::Weight);
+    font.italic = boolColumn(row, FontColumn::Italic);
+    font.underline = boolColumn(row, FontColumn::Underline);
+    font.strikeOut = boolColumn(row, FontColumn::StrikeOut);
+    font.charSet = static_cast<uint8_t>(intColumn(row, FontColumn::CharSet));
+    font.outPrecision = static_cast<uint8_t>(intColumn(row, FontColumn::OutPrecision));
+    font.clipPrecision = static_cast<uint8_t>(intColumn(row, FontColumn::ClipPrecision));
+    font.quality = static_cast<uint8_t>(intColumn(row, FontColumn::Quality));
+    font.pitchAndFamily = static_cast<uint8_t>(intColumn(row, FontColumn::PitchAndFamily));
+    font.faceName = ReadText(row, FontColumn::Name);
     return font;
 }
 
@@ -243,9 +277,9 @@ bool readColumns(const CUserItem* user, CShowColumns& layout)
 // --- writing ---
 
 // Prepares the statement for the user, lets bind fill its parameters and runs it.
-template<typename Bind> bool writePref(std::string_view column, const std::string& sql, Bind&& bind)
+template<typename Bind> WriteResult writePref(std::string_view column, const std::string& sql, Bind&& bind)
 {
-    const bool ok = RunGuarded([&] {
+    const SqlOutcome outcome = RunUnreported([&] {
         auto connection = CDBConnector::GetInstance()->GetConnection();
         if (!connection)
             return false;
@@ -255,77 +289,65 @@ template<typename Bind> bool writePref(std::string_view column, const std::strin
         statement->executeUpdate();
         return true;
     });
-    return ok ? succeed() : fail(PrefWriteStatus::Failed, column);
+    outcome.Report();
+    WriteResult result = outcome ? WriteResult() : WriteResult::Failed(outcome.sqlCode);
+    result.column = column;
+    return result;
 }
 
-bool checkUser(const CUserItem* user, std::string_view column)
+// No user: nothing to write for; an identifier that is not identifier text
+// never goes into a statement.
+WriteResult checkUser(const CUserItem* user, std::string_view column)
 {
     if (!user)
-        return fail(PrefWriteStatus::NoUser, column);
+        return WriteResult::Refused(WriteStatus::NoItem, column);
     if (!IsSafeIdentifierText(user->GetUserId()))
-        return fail(PrefWriteStatus::BadUserId, column);
-    return true;
+        return WriteResult::Refused(WriteStatus::BadIdentifier, column);
+    return {};
 }
 
-enum class Spacing
+WriteResult tooLong(std::string_view column, std::size_t length, std::size_t limit)
 {
-    Normal,
-    Tight
-};
-
-template<typename Bind>
-bool setColumn(const CUserItem* user, const char* column, Bind&& bind, Spacing spacing = Spacing::Normal)
-{
-    if (!checkUser(user, column))
-        return false;
-    const char* format = spacing == Spacing::Tight ? kTightSetterSql : kSetterSql;
-    return writePref(column, FormatSql(format, column, user->GetUserId().c_str()), bind);
+    return WriteResult::TooLong(column, "the preference " + std::string(column), length, limit);
 }
 
-bool setInt(const CUserItem* user, const char* column, int32_t value, Spacing spacing = Spacing::Normal)
+// Why the value cannot be stored in the column, found before any statement
+// runs: a column this client never writes or a value of another type, or a
+// text too long.
+WriteResult refusalOf(const PrefColumn& column, const PrefValue& value)
 {
-    return setColumn(
-        user, column, [&](sql::PreparedStatement& s, BlobBinder&) { s.setInt(1, value); }, spacing);
+    if (!column.IsWritten() || value.index() != valueOfNumber(column, 0).index())
+        return WriteResult::Refused(WriteStatus::NoItem, column.name);
+    if (const auto* text = std::get_if<std::string>(&value); text && text->size() > column.limit)
+        return tooLong(column.name, text->size(), column.limit);
+    return {};
 }
 
-bool setBigint(const CUserItem* user, const char* column, int32_t value)
+void bindValue(sql::PreparedStatement& s, BlobBinder& blobs, const PrefColumn& column, const PrefValue& value)
 {
-    return setColumn(user, column, [&](sql::PreparedStatement& s, BlobBinder&) {
-        s.setInt64(1, static_cast<int64_t>(value));
-    });
-}
-
-bool setBool(const CUserItem* user, const char* column, bool value, Spacing spacing = Spacing::Normal)
-{
-    return setColumn(
-        user, column, [&](sql::PreparedStatement& s, BlobBinder&) { s.setBoolean(1, value); }, spacing);
-}
-
-bool setText(const CUserItem* user, const char* column, std::string_view text, std::size_t limit,
-             Spacing spacing = Spacing::Normal)
-{
-    if (text.size() > limit)
-        return fail(PrefWriteStatus::TooLong, column, limit);
-    return setColumn(
-        user, column, [&](sql::PreparedStatement& s, BlobBinder&) { s.setString(1, std::string(text)); },
-        spacing);
-}
-
-bool setBlob(const CUserItem* user, const char* column, std::string_view bytes)
-{
-    if (bytes.size() > AppPrefLimit::HintBlob)
-        return fail(PrefWriteStatus::TooLong, column, AppPrefLimit::HintBlob);
-    return setColumn(user, column, [&](sql::PreparedStatement& s, BlobBinder& blobs) {
-        blobs.Bind(s, 1, std::string(bytes));
-    });
-}
-
-// The cache takes the value first, then the server.
-template<typename T, typename Value, typename Store>
-bool keepAndStore(T& cached, const Value& value, const CUserItem* user, Store&& store)
-{
-    cached = value;
-    return store(user, value);
+    switch (column.kind) {
+    case PrefKind::Identifier:
+        s.setString(1, std::get<CUID>(value).ToString());
+        break;
+    case PrefKind::Text:
+        s.setString(1, std::get<std::string>(value));
+        break;
+    case PrefKind::Blob:
+        blobs.Bind(s, 1, std::get<std::string>(value));
+        break;
+    case PrefKind::Int:
+        s.setInt(1, std::get<int32_t>(value));
+        break;
+    case PrefKind::Bigint:
+        s.setInt64(1, static_cast<int64_t>(std::get<int32_t>(value)));
+        break;
+    case PrefKind::Flag:
+        s.setBoolean(1, std::get<bool>(value));
+        break;
+    case PrefKind::Timer:
+        s.setInt(1, storedFormOf(std::get<ClipboardTimer>(value)));
+        break;
+    }
 }
 
 // --- local folders ---
@@ -376,84 +398,39 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c)
 
 // --- CAppPrefs ---
 
-const PrefWriteResult& CAppPrefs::LastWriteResult()
+PrefValue CAppPrefs::DefaultOf(AppPref pref, bool hasUser)
 {
-    return lastWrite;
+    const PrefColumn& column = PrefColumnOf(pref);
+    return valueOfNumber(column, hasUser ? column.fallback : column.withoutUser);
 }
 
-std::string CAppPrefs::GetUserName(const CUserItem* user)
+PrefValue CAppPrefs::CacheStartOf(AppPref pref)
 {
-    return readColumn(user, Column::UserName, textColumn).value_or(std::string());
+    const PrefColumn& column = PrefColumnOf(pref);
+    return valueOfNumber(column, column.cacheStart);
 }
 
-CUID CAppPrefs::GetCurrentType(const CUserItem* user)
+PrefValue CAppPrefs::Get(const CUserItem* user, AppPref pref)
 {
-    return readColumn(user, Column::CurrentType, uidColumn).value_or(ALL_ITEMS_UID);
+    const PrefColumn& column = PrefColumnOf(pref);
+    std::optional<PrefValue> stored
+        = readPrefRow(user, [&](sql::ResultSet& row) { return readStored(row, column); }).value;
+    const int32_t sleepCap = column.rule == PrefRule::CappedBySleepMaximum ? cachedMaxSleepMinutes() : 0;
+    return applyRule(column, stored ? std::move(*stored) : DefaultOf(pref, user != nullptr), sleepCap);
 }
 
-bool CAppPrefs::SetCurrentType(const CUserItem* user, const CUID& type)
+WriteResult CAppPrefs::Set(const CUserItem* user, AppPref pref, const PrefValue& value)
 {
-    return setText(user, "CURRENTTYPE", type.ToString(), CUID::Size * 2);
-}
-
-CUID CAppPrefs::GetCurrentCategory(const CUserItem* user)
-{
-    return readColumn(user, Column::CurrentCategory, uidColumn).value_or(ALL_ITEMS_UID);
-}
-
-bool CAppPrefs::SetCurrentCategory(const CUserItem* user, const CUID& group)
-{
-    return setText(user, "CURRENTCATEGORY", group.ToString(), CUID::Size * 2, Spacing::Tight);
-}
-
-std::string CAppPrefs::GetWindowPos(const CUserItem* user)
-{
-    return readColumn(user, Column::WindowPos, textColumn).value_or(std::string());
-}
-
-bool CAppPrefs::SetWindowPos(const CUserItem* user, std::string_view placement)
-{
-    return setText(user, "WINDOWPOS", placement, AppPrefLimit::WindowPos);
-}
-
-int32_t CAppPrefs::GetSortInfo(const CUserItem* user)
-{
-    return readColumn(user, Column::SortInfo, bigintColumn).value_or(kDefaultSortInfo);
-}
-
-bool CAppPrefs::SetSortInfo(const CUserItem* user, int32_t sortInfo)
-{
-    return setBigint(user, "SORTINFO", sortInfo);
-}
-
-bool CAppPrefs::GetShowDetailPane(const CUserItem* user)
-{
-    return readColumn(user, Column::ShowDetailPane, boolColumn).value_or(true);
-}
-
-bool CAppPrefs::SetShowDetailPane(const CUserItem* user, bool show)
-{
-    return setBool(user, "SHOWDETAILPANE", show);
-}
-
-int32_t CAppPrefs::GetDetailPaneWidth(const CUserItem* user)
-{
-    return detailPaneWidthOf(readColumn(user, Column::DetailPaneWidth, intColumn).value_or(0));
-}
-
-bool CAppPrefs::SetDetailPaneWidth(const CUserItem* user, int32_t width)
-{
-    return setInt(user, "DETAILPANEWIDTH", width);
-}
-
-bool CAppPrefs::GetAutoLock(const CUserItem* user)
-{
-    return readColumn(user, Column::AutoLock, boolColumn).value_or(true);
-}
-
-bool CAppPrefs::SetAutoLock(const CUserItem* user, bool on)
-{
-    return setBool(user, "AUTOLOCK", on);
+    const PrefColumn& column = PrefColumnOf(pref);
+    if (WriteResult refusal = refusalOf(column, value); !refusal)
+        return refusal;
+    if (WriteResult refusal = checkUser(user, column.name); !refusal)
+        return refusal;
+    const std::string name(column.name);
+    const char* format = column.tightSetter ? kTightSetterSql : kSetterSql;
+    return writePref(
+        column.name, FormatSql(format, name.c_str(), user->GetUserId().c_str()),
+        [&](sql::PreparedStatement& s, BlobBinder& blobs) { bindValue(s, blobs, column, value); });
 }
 
 int32_t CAppPrefs::PointsToLogicalHeight(int32_t points, int logicalDpiY)
@@ -474,7 +451,7 @@ int32_t CAppPrefs::LogicalHeightToPoints(int32_t height, int logicalDpiY, int32_
 
 bool CAppPrefs::GetFont(const CUserItem* user, const FontScreen& screen, LogFont& font)
 {
-    const std::optional<LogFont> stored = readPrefRow(user, readFont);
+    const std::optional<LogFont> stored = readPrefRow(user, readFont).value;
     if (!stored)
         return false;
     const std::string callersFace = font.faceName;
@@ -486,14 +463,13 @@ bool CAppPrefs::GetFont(const CUserItem* user, const FontScreen& screen, LogFont
     return true;
 }
 
-bool CAppPrefs::SetFont(const CUserItem* user, const FontScreen& screen, const LogFont& font,
-                        int32_t internalLeading)
+WriteResult CAppPrefs::SetFont(const CUserItem* user, const FontScreen& screen, const LogFont& font,
+                               int32_t internalLeading)
 {
-    constexpr std::string_view column = "FONTNAME";
     if (font.faceName.size() > AppPrefLimit::FontName)
-        return fail(PrefWriteStatus::TooLong, column, AppPrefLimit::FontName);
-    if (!checkUser(user, "FONTHEIGHT"))
-        return false;
+        return tooLong("FONTNAME", font.faceName.size(), AppPrefLimit::FontName);
+    if (WriteResult refusal = checkUser(user, "FONTHEIGHT"); !refusal)
+        return refusal;
     const int32_t points = LogicalHeightToPoints(font.height, screen.logicalDpiY, internalLeading);
     return writePref("FONTHEIGHT", FormatSql(kSetFontSql, user->GetUserId().c_str()),
                      [&](sql::PreparedStatement& s, BlobBinder&) {
@@ -514,175 +490,6 @@ bool CAppPrefs::SetFont(const CUserItem* user, const FontScreen& screen, const L
                      });
 }
 
-int32_t CAppPrefs::GetRowColor(const CUserItem* user)
-{
-    return readColumn(user, Column::RowColor, bigintColumn).value_or(kDefaultRowColor);
-}
-
-bool CAppPrefs::SetRowColor(const CUserItem* user, int32_t color)
-{
-    return setBigint(user, "ROWCOLOR", color);
-}
-
-int32_t CAppPrefs::GetSleepMinutes(const CUserItem* user)
-{
-    const int32_t fallback = user ? kDefaultSleepMinutes : kNoUserSleepMinutes;
-    const int32_t stored = readColumn(user, Column::SleepMinutes, intColumn).value_or(fallback);
-    return std::min(stored, cachedMaxSleepMinutes());
-}
-
-bool CAppPrefs::SetSleepMinutes(const CUserItem* user, int32_t minutes)
-{
-    return setInt(user, "SLEEPMINUTES", minutes);
-}
-
-int32_t CAppPrefs::GetMaxSleepMinutes(const CUserItem* user)
-{
-    return readColumn(user, Column::MaxSleepMinutes, intColumn).value_or(kDefaultMaxSleepMinutes);
-}
-
-int32_t CAppPrefs::GetPwdGenFlag(const CUserItem* user)
-{
-    return readColumn(user, Column::PwdGenFlag, bigintColumn).value_or(kDefaultPwdGenFlag);
-}
-
-bool CAppPrefs::SetPwdGenFlag(const CUserItem* user, int32_t flags)
-{
-    return setBigint(user, "PWDGENFLAG", flags);
-}
-
-bool CAppPrefs::GetCaseSensitiveSearch(const CUserItem* user)
-{
-    return readColumn(user, Column::CaseSensitiveSearch, boolColumn).value_or(false);
-}
-
-bool CAppPrefs::GetWholeWordSearch(const CUserItem* user)
-{
-    return readColumn(user, Column::WholeWordSearch, boolColumn).value_or(false);
-}
-
-int32_t CAppPrefs::GetHintQNo(const CUserItem* user)
-{
-    return readColumn(user, Column::HintQNo, intColumn).value_or(kDefaultHintQNo);
-}
-
-bool CAppPrefs::SetHintQNo(const CUserItem* user, int32_t number)
-{
-    return setInt(user, "HINTQNO", number, Spacing::Tight);
-}
-
-std::string CAppPrefs::GetHintQAnswer(const CUserItem* user)
-{
-    return readColumn(user, Column::HintQAnswer, blobColumn).value_or(std::string());
-}
-
-bool CAppPrefs::SetHintQAnswer(const CUserItem* user, std::string_view bytes)
-{
-    return setBlob(user, "HINTQANSWER", bytes);
-}
-
-std::string CAppPrefs::GetHintQuestion(const CUserItem* user)
-{
-    return readColumn(user, Column::HintQuestion, blobColumn).value_or(std::string());
-}
-
-bool CAppPrefs::SetHintQuestion(const CUserItem* user, std::string_view bytes)
-{
-    return setBlob(user, "HINTQUESTION", bytes);
-}
-
-int32_t CAppPrefs::GetLastView(const CUserItem* user)
-{
-    return readColumn(user, Column::LastView, intColumn).value_or(0);
-}
-
-bool CAppPrefs::SetLastView(const CUserItem* user, int32_t view)
-{
-    return setInt(user, "LASTVIEW", view);
-}
-
-bool CAppPrefs::GetAutoSubmit(const CUserItem* user)
-{
-    return readColumn(user, Column::AutoSubmit, boolColumn).value_or(false);
-}
-
-bool CAppPrefs::SetAutoSubmit(const CUserItem* user, bool on)
-{
-    return setBool(user, "AUTOSUBMIT", on);
-}
-
-bool CAppPrefs::GetSearchColumn(const CUserItem* user)
-{
-    return readColumn(user, Column::SearchColumn, boolColumn).value_or(false);
-}
-
-bool CAppPrefs::SetSearchColumn(const CUserItem* user, bool firstFieldOnly)
-{
-    return setBool(user, "SEARCHCOLUMN", firstFieldOnly);
-}
-
-bool CAppPrefs::GetClearClipboardOnExit(const CUserItem* user)
-{
-    return readColumn(user, Column::ClearClipboardOnExit, boolColumn).value_or(false);
-}
-
-bool CAppPrefs::SetClearClipboardOnExit(const CUserItem* user, bool on)
-{
-    return setBool(user, "CLEARCLIPBOARDONEXIT", on, Spacing::Tight);
-}
-
-ClipboardTimer CAppPrefs::GetClearClipboardTimer(const CUserItem* user)
-{
-    if (!user)
-        return ClipboardTimer { false, 0 };
-    return clipboardTimerOf(readColumn(user, Column::ClearClipboardTimer, intColumn).value_or(0));
-}
-
-bool CAppPrefs::SetClearClipboardTimer(const CUserItem* user, const ClipboardTimer& timer)
-{
-    return setInt(user, "CLEARCLIPBOARDTIMER", clipboardStoredForm(timer));
-}
-
-bool CAppPrefs::GetMinimiseToSysTray(const CUserItem* user)
-{
-    return readColumn(user, Column::MinimiseToSysTray, boolColumn).value_or(false);
-}
-
-bool CAppPrefs::SetMinimiseToSysTray(const CUserItem* user, bool on)
-{
-    return setBool(user, "MINIMISETOSYSTRAY", on);
-}
-
-int32_t CAppPrefs::GetLoginAttemptCount(const CUserItem* user)
-{
-    return loginAttemptsOf(readColumn(user, Column::LoginAttemptCount, intColumn).value_or(0));
-}
-
-bool CAppPrefs::SetLoginAttemptCount(const CUserItem* user, int32_t count)
-{
-    return setInt(user, "LOGINATTEMPTCOUNT", count);
-}
-
-int32_t CAppPrefs::GetExportImportTip(const CUserItem* user)
-{
-    return readColumn(user, Column::ExportImportTip, bigintColumn).value_or(kDefaultTips);
-}
-
-bool CAppPrefs::SetExportImportTip(const CUserItem* user, int32_t flags)
-{
-    return setBigint(user, "EXPORTIMPORTTIP", flags);
-}
-
-int32_t CAppPrefs::GetBackupRestoreTip(const CUserItem* user)
-{
-    return readColumn(user, Column::BackupRestoreTip, bigintColumn).value_or(kDefaultTips);
-}
-
-bool CAppPrefs::SetBackupRestoreTip(const CUserItem* user, int32_t flags)
-{
-    return setBigint(user, "BACKUPRESTORETIP", flags);
-}
-
 CShowColumns CAppPrefs::GetColumns(const CUserItem* user)
 {
     CShowColumns layout;
@@ -690,11 +497,11 @@ CShowColumns CAppPrefs::GetColumns(const CUserItem* user)
     return layout;
 }
 
-bool CAppPrefs::SetColumns(const CUserItem* user, const CShowColumns& layout)
+WriteResult CAppPrefs::SetColumns(const CUserItem* user, const CShowColumns& layout)
 {
     constexpr std::string_view column = "COLUMNINFOTABLE";
-    if (!checkUser(user, column))
-        return false;
+    if (WriteResult refusal = checkUser(user, column); !refusal)
+        return refusal;
     return writePref(column, kSetColumnsSql, [&](sql::PreparedStatement& s, BlobBinder&) {
         s.setString(1, user->GetUserId());
         s.setString(2, kAllTypesText);
@@ -706,25 +513,6 @@ bool CAppPrefs::SetColumns(const CUserItem* user, const CShowColumns& layout)
     });
 }
 
-bool CAppPrefs::ReadAll(const CUserItem* user, AppPrefValues& values)
-{
-    bool failed = false;
-    const auto read = readPrefRow(
-        user,
-        [](sql::ResultSet& row) {
-            AppPrefValues fromRow;
-            readValues(row, fromRow);
-            return fromRow;
-        },
-        &failed);
-    if (failed)
-        return false;
-    const CShowColumns layout = values.columns;
-    values = read.value_or(getterDefaults(user != nullptr));
-    values.columns = layout;
-    return true;
-}
-
 // --- CAppPrefMgr ---
 
 std::shared_ptr<CAppPrefMgr> CAppPrefMgr::GetInstance()
@@ -733,131 +521,52 @@ std::shared_ptr<CAppPrefMgr> CAppPrefMgr::GetInstance()
     return instance;
 }
 
+CAppPrefMgr::CAppPrefMgr()
+{
+    ResetCache();
+}
+
 bool CAppPrefMgr::LoadPreferences(const CUserItem* user)
 {
-    // Everything is read first and kept only when all of it could be read: a
-    // failed load leaves the cache as it was.
-    AppPrefValues values;
-    if (!CAppPrefs::ReadAll(user, values))
-        return false;
-    if (user && !readColumns(user, values.columns))
-        return false;
-    bool policyRead = false;
-    const CPwdPolicy policy = LoadPasswordPolicy(&policyRead);
-    if (!policyRead)
-        return false;
+    // Each value that cannot be read takes its default, so a failed read never
+    // leaves the session with the cache's start values (auto-lock off, tips
+    // hidden) or with what an earlier user had.
+    PrefValues values = m_values;
+    const bool rowRead = readCachedValues(user, values);
+    CShowColumns columns;
+    const bool layoutRead = !user || readColumns(user, columns);
+    const std::optional<CPwdPolicy> policy = LoadPasswordPolicy();
+    const bool policyRead = policy.has_value();
+    m_policy = policy.value_or(CPwdPolicy()); // the built-in policy when unreadable
     m_values = std::move(values);
-    m_policy = policy;
-    return true;
+    m_columns = columns;
+    return rowRead && layoutRead && policyRead;
 }
 
 void CAppPrefMgr::ResetCache()
 {
-    m_values = AppPrefValues();
+    for (const PrefColumn& column : kAppPrefColumns)
+        at(m_values, column.pref) = CAppPrefs::CacheStartOf(column.pref);
+    m_columns = CShowColumns();
     m_policy = CPwdPolicy();
 }
 
-bool CAppPrefMgr::SetCurrentType(const CUserItem* user, const CUID& type)
+WriteResult CAppPrefMgr::Set(const CUserItem* user, AppPref pref, const PrefValue& value)
 {
-    return keepAndStore(m_values.currentType, type, user, CAppPrefs::SetCurrentType);
+    const PrefColumn& column = PrefColumnOf(pref);
+    if (!column.IsCached())
+        return WriteResult::Refused(WriteStatus::NoItem, column.name);
+    // A value the column cannot take is refused before the cache changes.
+    if (WriteResult refusal = refusalOf(column, value); !refusal)
+        return refusal;
+    at(m_values, pref) = value;
+    return CAppPrefs::Set(user, pref, value);
 }
 
-bool CAppPrefMgr::SetCurrentCategory(const CUserItem* user, const CUID& group)
+WriteResult CAppPrefMgr::SetColumns(const CUserItem* user, const CShowColumns& layout)
 {
-    return keepAndStore(m_values.currentCategory, group, user, CAppPrefs::SetCurrentCategory);
-}
-
-bool CAppPrefMgr::SetWindowPos(const CUserItem* user, std::string_view placement)
-{
-    if (placement.size() > AppPrefLimit::WindowPos)
-        return fail(PrefWriteStatus::TooLong, "WINDOWPOS", AppPrefLimit::WindowPos);
-    m_values.windowPos = placement;
-    return CAppPrefs::SetWindowPos(user, placement);
-}
-
-bool CAppPrefMgr::SetColumns(const CUserItem* user, const CShowColumns& layout)
-{
-    return keepAndStore(m_values.columns, layout, user, CAppPrefs::SetColumns);
-}
-
-bool CAppPrefMgr::SetSortInfo(const CUserItem* user, int32_t sortInfo)
-{
-    return keepAndStore(m_values.sortInfo, sortInfo, user, CAppPrefs::SetSortInfo);
-}
-
-bool CAppPrefMgr::SetShowDetailPane(const CUserItem* user, bool show)
-{
-    return keepAndStore(m_values.showDetailPane, show, user, CAppPrefs::SetShowDetailPane);
-}
-
-bool CAppPrefMgr::SetDetailPaneWidth(const CUserItem* user, int32_t width)
-{
-    return keepAndStore(m_values.detailPaneWidth, width, user, CAppPrefs::SetDetailPaneWidth);
-}
-
-bool CAppPrefMgr::SetAutoLock(const CUserItem* user, bool on)
-{
-    return keepAndStore(m_values.autoLock, on, user, CAppPrefs::SetAutoLock);
-}
-
-bool CAppPrefMgr::SetRowColor(const CUserItem* user, int32_t color)
-{
-    return keepAndStore(m_values.rowColor, color, user, CAppPrefs::SetRowColor);
-}
-
-bool CAppPrefMgr::SetSleepMinutes(const CUserItem* user, int32_t minutes)
-{
-    return keepAndStore(m_values.sleepMinutes, minutes, user, CAppPrefs::SetSleepMinutes);
-}
-
-bool CAppPrefMgr::SetPwdGenFlag(const CUserItem* user, int32_t flags)
-{
-    return keepAndStore(m_values.pwdGenFlag, flags, user, CAppPrefs::SetPwdGenFlag);
-}
-
-bool CAppPrefMgr::SetLastView(const CUserItem* user, int32_t view)
-{
-    return keepAndStore(m_values.lastView, view, user, CAppPrefs::SetLastView);
-}
-
-bool CAppPrefMgr::SetAutoSubmit(const CUserItem* user, bool on)
-{
-    return keepAndStore(m_values.autoSubmit, on, user, CAppPrefs::SetAutoSubmit);
-}
-
-bool CAppPrefMgr::SetSearchColumn(const CUserItem* user, bool firstFieldOnly)
-{
-    return keepAndStore(m_values.searchColumn, firstFieldOnly, user, CAppPrefs::SetSearchColumn);
-}
-
-bool CAppPrefMgr::SetClearClipboardOnExit(const CUserItem* user, bool on)
-{
-    return keepAndStore(m_values.clearClipboardOnExit, on, user, CAppPrefs::SetClearClipboardOnExit);
-}
-
-bool CAppPrefMgr::SetClearClipboardTimer(const CUserItem* user, const ClipboardTimer& timer)
-{
-    return keepAndStore(m_values.clipboardTimer, timer, user, CAppPrefs::SetClearClipboardTimer);
-}
-
-bool CAppPrefMgr::SetMinimiseToSysTray(const CUserItem* user, bool on)
-{
-    return keepAndStore(m_values.minimiseToSysTray, on, user, CAppPrefs::SetMinimiseToSysTray);
-}
-
-bool CAppPrefMgr::SetLoginAttemptCount(const CUserItem* user, int32_t count)
-{
-    return keepAndStore(m_values.loginAttemptCount, count, user, CAppPrefs::SetLoginAttemptCount);
-}
-
-bool CAppPrefMgr::SetExportImportTip(const CUserItem* user, int32_t flags)
-{
-    return keepAndStore(m_values.exportImportTip, flags, user, CAppPrefs::SetExportImportTip);
-}
-
-bool CAppPrefMgr::SetBackupRestoreTip(const CUserItem* user, int32_t flags)
-{
-    return keepAndStore(m_values.backupRestoreTip, flags, user, CAppPrefs::SetBackupRestoreTip);
+    m_columns = layout;
+    return CAppPrefs::SetColumns(user, layout);
 }
 
 QString CAppPrefMgr::GetAppFolder()

@@ -163,12 +163,20 @@ std::shared_ptr<CMasterPwdMgr> masterInstance;
 
 std::shared_ptr<CMasterPwdMgr> CMasterPwdMgr::GetInstance()
 {
-    std::lock_guard lock(masterMutex);
-    if (!masterInstance || !masterInstance->m_loaded) {
-        // A failed read is not cached: an unreadable password must never pass as empty.
-        masterInstance.reset(new CMasterPwdMgr());
-        masterInstance->Load();
+    {
+        std::lock_guard lock(masterMutex);
+        if (masterInstance && masterInstance->m_loaded)
+            return masterInstance;
     }
+    // Read without the lock: a lost connection runs the session's handling from
+    // inside the read, and that may well ask for the master password itself.
+    std::shared_ptr<CMasterPwdMgr> read(new CMasterPwdMgr());
+    read->Load();
+    std::lock_guard lock(masterMutex);
+    // A failed read is not cached: an unreadable password must never pass as
+    // empty. A password another thread read meanwhile is kept.
+    if (!masterInstance || !masterInstance->m_loaded)
+        masterInstance = std::move(read);
     return masterInstance;
 }
 

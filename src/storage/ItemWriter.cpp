@@ -332,32 +332,6 @@ std::unique_ptr<sql::PreparedStatement> PrepareOnce(sql::Connection& connection,
 
 } // namespace
 
-std::string WriteResult::Describe() const
-{
-    switch (status) {
-    case WriteStatus::Ok:
-        return {};
-    case WriteStatus::NoItem:
-        return "There is nothing to write.";
-    case WriteStatus::TextTooLong:
-        return "The text of " + what + " is too long: " + std::to_string(length) + " bytes, at most "
-            + std::to_string(limit) + " fit.";
-    case WriteStatus::TextHasZeroByte:
-        return "The text of " + what + " holds a zero byte, which cannot be stored.";
-    case WriteStatus::BadIdentifier:
-        return "An identifier in " + what + " is not valid.";
-    case WriteStatus::NothingChanged:
-        return "Nothing was changed in the database.";
-    case WriteStatus::MissingGroupOrType:
-        return "The record's group or type is no longer in the database.";
-    case WriteStatus::NoConnection:
-        return "There is no connection to the database server.";
-    case WriteStatus::ServerError:
-        return "The database server refused the change (error " + std::to_string(sqlCode) + ").";
-    }
-    return {};
-}
-
 // The prepared statements of the connection they were made on. They are made
 // once and run many times (an import adds thousands of records in a row); a
 // new connection gets new ones. The connection handle is kept so that the
@@ -452,7 +426,7 @@ const CTypeItem* CItemWriter::TypeOf(const CRecord& record) const
 }
 
 template<typename Item>
-bool CItemWriter::Write(int action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
+bool CItemWriter::Write(WriteAction action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
                         bool (CItemWriter::*change)(const Item&), bool (CItemWriter::*remove)(const Item&))
 {
     auto* typed = dynamic_cast<Item*>(&item);
@@ -470,7 +444,7 @@ bool CItemWriter::Write(int action, CBaseItem& item, bool (CItemWriter::*add)(co
     return false;
 }
 
-bool CItemWriter::WriteItem(int action, int kind, CBaseItem* item)
+bool CItemWriter::WriteItem(WriteAction action, ItemKind kind, CBaseItem* item)
 {
     m_last = {};
     if (item && kind == ItemKind::Record)
@@ -901,7 +875,7 @@ bool CItemWriter::IncrementViewCount(CRecord& record)
 
 // --- look-ups ---
 
-bool CItemWriter::ItemExists(int kind, const CBaseItem* item)
+bool CItemWriter::ItemExists(ItemKind kind, const CBaseItem* item)
 {
     m_last = {};
     if (!item) {
@@ -918,7 +892,7 @@ bool CItemWriter::ItemExists(int kind, const CBaseItem* item)
     });
 }
 
-bool CItemWriter::NameExists(int kind, std::string_view name)
+bool CItemWriter::NameExists(ItemKind kind, std::string_view name)
 {
     m_last = {};
     // Equal texts give equal stored bytes under one key, so the stored form of

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/Record.h"
 #include "model/UID.h"
+#include "storage/WriteResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,45 +17,11 @@ class CCategoryItem;
 class CTypesList;
 
 // What WriteItem is asked to do.
-namespace WriteAction {
-constexpr int Add = 0;
-constexpr int Change = 1;
-constexpr int Delete = 2;
-} // namespace WriteAction
-
-enum class WriteStatus
+enum class WriteAction
 {
-    Ok,
-    NoItem, // no item, or an item of another kind than the one asked for
-    TextTooLong, // a text does not fit its column; nothing was written
-    TextHasZeroByte, // a text holds a zero byte, which no stored form keeps; nothing was written
-    BadIdentifier, // a member or subgroup identifier that no identifier column takes; nothing was written
-    NothingChanged, // the server changed no row (unchanged update, unknown or already deleted item)
-    MissingGroupOrType, // a new record's group or type is not in the database (deleted meanwhile)
-    NoConnection, // there is no server connection
-    ServerError, // the server refused a statement or the connection broke (see sqlCode)
-};
-
-// The outcome of the last write, beside the plain yes or no of the write
-// operations: which text did not fit, or what the server said.
-struct WriteResult
-{
-    WriteStatus status = WriteStatus::Ok;
-    // The refused text: its column ("FIELD3", "NOTE", "NAME", "ATTACHMENTNAME",
-    // "ENCRYPTIONKEY", "USERID", "SUBGROUPID"), what it is in words ("field 3",
-    // "the note", "the label of field 3", ...), the field's index 0..9 for the
-    // ten values and labels (else -1), its length and the most the column takes.
-    std::string column;
-    std::string what;
-    int fieldIndex = -1;
-    std::size_t length = 0;
-    std::size_t limit = 0;
-    int sqlCode = 0; // the server's or client library's error code for ServerError
-
-    bool IsOk() const { return status == WriteStatus::Ok; }
-    // One sentence for a message box, e.g. "The text of field 3 is too long:
-    // 300 bytes, at most 240 fit."
-    std::string Describe() const;
+    Add = 0,
+    Change = 1,
+    Delete = 2,
 };
 
 // Writes records, types and groups, and what belongs to them, to the safe at
@@ -83,7 +51,7 @@ public:
     // action: WriteAction::Add, Change or Delete; kind: ItemKind::Record, Type or
     // Group. False without an item, for an item of another kind, or when the
     // operation failed.
-    bool WriteItem(int action, int kind, CBaseItem* item);
+    bool WriteItem(WriteAction action, ItemKind kind, CBaseItem* item);
 
     // Adding an identifier that exists already keeps the stored row and reports success.
     bool AddRecord(const CRecord& record);
@@ -118,10 +86,10 @@ public:
     bool IncrementViewCount(CRecord& record);
 
     // False when no such item is stored, and on failure.
-    bool ItemExists(int kind, const CBaseItem* item);
+    bool ItemExists(ItemKind kind, const CBaseItem* item);
     // A type (kind 1, or any kind but 2) or group (kind 2) stored under exactly
     // this name (case-sensitive). False when none, and on failure.
-    bool NameExists(int kind, std::string_view name);
+    bool NameExists(ItemKind kind, std::string_view name);
 
     const WriteResult& GetLastResult() const { return m_last; }
 
@@ -135,7 +103,7 @@ private:
                     const char* what, const char* insertText, const char* deleteText);
     // WriteItem for items of one class: the operation for the action.
     template<typename Item>
-    bool Write(int action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
+    bool Write(WriteAction action, CBaseItem& item, bool (CItemWriter::*add)(const Item&),
                bool (CItemWriter::*change)(const Item&), bool (CItemWriter::*remove)(const Item&));
 
     const CTypesList* m_types;

@@ -29,6 +29,12 @@ int ClassifySqlError(int code, ErrorScope scope)
     return code;
 }
 
+void SqlOutcome::Report(ErrorScope scope) const
+{
+    if (!ok && sqlCode != 0)
+        ClassifySqlError(sqlCode, scope);
+}
+
 std::string FormatSql(const char* format, ...)
 {
     va_list args;

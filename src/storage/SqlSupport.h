@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sql {
@@ -40,19 +41,41 @@ bool IsServerUnreachable(int code);
 // swallowed. Returns the code it was given.
 int ClassifySqlError(int code, ErrorScope scope = ErrorScope::Normal);
 
-// Runs work(), which talks to the server. Any exception of the connector is caught
-// and classified; the result is then false. No exception leaves this function.
-template<typename Work>
-bool RunGuarded(Work&& work, ErrorScope scope = ErrorScope::Normal) noexcept
+// The outcome of server work whose failure is reported later. Work done under a
+// lock reports only after the lock is released: the event hook may run the
+// reconnect dialogs in a nested event loop, and anything that needs the lock
+// meanwhile would wait for ever.
+struct SqlOutcome
+{
+    bool ok = false;
+    int sqlCode = 0; // the connector's code of a failed statement; 0 for any other failure
+
+    explicit operator bool() const { return ok; }
+    // Hands a failure to the database-event hook as RunGuarded does.
+    void Report(ErrorScope scope = ErrorScope::Normal) const;
+};
+
+// Runs work(), which talks to the server, and catches any exception of the
+// connector without reporting it. No exception leaves this function.
+template<typename Work> SqlOutcome RunUnreported(Work&& work) noexcept
 {
     try {
-        return static_cast<bool>(work());
+        return SqlOutcome { static_cast<bool>(work()), 0 };
     } catch (const sql::SQLException& e) {
-        ClassifySqlError(e.getErrorCode(), scope);
+        return SqlOutcome { false, e.getErrorCode() };
     } catch (const std::exception&) {
         // A driver or allocation failure: treated like a failed statement.
     }
-    return false;
+    return SqlOutcome {};
+}
+
+// Runs work(), which talks to the server. Any exception of the connector is caught
+// and classified; the result is then false. No exception leaves this function.
+template<typename Work> bool RunGuarded(Work&& work, ErrorScope scope = ErrorScope::Normal) noexcept
+{
+    const SqlOutcome outcome = RunUnreported(std::forward<Work>(work));
+    outcome.Report(scope);
+    return outcome.ok;
 }
 
 // printf-style formatting of statement texts; only identifiers and numbers go into them.

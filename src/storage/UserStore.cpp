@@ -50,17 +50,17 @@ constexpr const char* kLoadPolicySql
     = "SELECT VALUE FROM DATABASEINFOTABLE WHERE NAME='PASSWDPOLICYMINLENGTH' UNION "
       "SELECT VALUE FROM DATABASEINFOTABLE WHERE NAME='PASSWDPOLICYCHARSETFLAG'";
 
-thread_local UserStoreStatus lastStatus = UserStoreStatus::Ok;
-
-bool finish(UserStoreStatus status)
-{
-    lastStatus = status;
-    return status == UserStoreStatus::Ok;
-}
-
 std::shared_ptr<sql::Connection> connection()
 {
     return CDBConnector::GetInstance()->GetConnection();
+}
+
+// Runs one write on the shared connection; a lost connection is reported.
+template<typename Work> WriteResult runWrite(Work&& work)
+{
+    const SqlOutcome outcome = RunUnreported(std::forward<Work>(work));
+    outcome.Report();
+    return outcome ? WriteResult() : WriteResult::Failed(outcome.sqlCode);
 }
 
 UserRow readUserRow(sql::ResultSet& row)
@@ -198,17 +198,18 @@ bool IsServerAdministrator(const std::string& accountName)
     return administrator;
 }
 
-bool StorePassword(const std::string& userId, std::string_view newPassword)
+WriteResult StorePassword(const std::string& userId, std::string_view newPassword)
 {
     if (userId.empty())
-        return finish(UserStoreStatus::EmptyName);
+        return WriteResult::Refused(WriteStatus::NoItem, "USERID");
     if (!IsSafeIdentifierText(userId))
-        return finish(UserStoreStatus::Failed);
+        return WriteResult::Refused(WriteStatus::BadIdentifier, "USERID");
     // The account keeps at most this much of its password: a longer one could
     // never be typed in again.
     if (newPassword.size() >= CUserItem::kPasswordSize)
-        return finish(UserStoreStatus::TooLong);
-    const bool ok = RunGuarded([&] {
+        return WriteResult::TooLong("PASSWORD", "the password", newPassword.size(),
+                                    CUserItem::kPasswordSize - 1);
+    return runWrite([&] {
         auto db = connection();
         if (!db)
             return false;
@@ -219,14 +220,13 @@ bool StorePassword(const std::string& userId, std::string_view newPassword)
         statement->executeUpdate();
         return true;
     });
-    return finish(ok ? UserStoreStatus::Ok : UserStoreStatus::Failed);
 }
 
-bool SetServerPassword(const std::string& accountName, std::string_view newPassword)
+WriteResult SetServerPassword(const std::string& accountName, std::string_view newPassword)
 {
     if (accountName.empty())
-        return finish(UserStoreStatus::EmptyName);
-    const bool ok = RunGuarded([&] {
+        return WriteResult::Refused(WriteStatus::NoItem, "USERNAME");
+    return runWrite([&] {
         auto db = connection();
         if (!db)
             return false;
@@ -236,15 +236,9 @@ bool SetServerPassword(const std::string& accountName, std::string_view newPassw
         statement->execute(FormatSql(kSetServerPasswordSql, name.c_str(), password.c_str()));
         return true;
     });
-    return finish(ok ? UserStoreStatus::Ok : UserStoreStatus::Failed);
 }
 
-UserStoreStatus LastUserStoreStatus()
-{
-    return lastStatus;
-}
-
-CPwdPolicy LoadPasswordPolicy(bool* ok)
+std::optional<CPwdPolicy> LoadPasswordPolicy()
 {
     CPwdPolicy policy;
     const bool read = RunGuarded([&] {
@@ -268,9 +262,7 @@ CPwdPolicy LoadPasswordPolicy(bool* ok)
         return true;
     });
     if (!read)
-        policy = CPwdPolicy();
-    if (ok)
-        *ok = read;
+        return std::nullopt;
     return policy;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "storage/WriteResult.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,15 +23,6 @@ struct CPwdPolicy
     friend bool operator==(const CPwdPolicy&, const CPwdPolicy&) = default;
 };
 
-// Why an account statement was not run or failed.
-enum class UserStoreStatus
-{
-    Ok,
-    EmptyName, // no user identifier or account name
-    TooLong, // the password does not fit where it is kept
-    Failed, // the server refused or the connection is gone
-};
-
 // Reads every account of the safe with its details and group memberships into
 // users, replacing what it held. Pointers into the old list (the current user)
 // must be looked up again. On failure users is left as it was; a refused
@@ -43,20 +37,18 @@ bool LoadUserGroups(const std::string& userId, CUserItem& user);
 bool IsServerAdministrator(const std::string& accountName);
 
 // Stores the new password of the safe's account in its stored-secret form.
-// False, with no statement run, for an empty user identifier or a password
-// longer than an account keeps (CUserItem::kPasswordSize - 1 bytes).
-bool StorePassword(const std::string& userId, std::string_view newPassword);
+// Refused, with no statement run, for an empty user identifier, one that is not
+// identifier text, or a password longer than an account keeps
+// (CUserItem::kPasswordSize - 1 bytes).
+WriteResult StorePassword(const std::string& userId, std::string_view newPassword);
 
-// Sets the server password of the account ('name'@'%'). False, with no
+// Sets the server password of the account ('name'@'%'). Refused, with no
 // statement run, for an empty name.
-bool SetServerPassword(const std::string& accountName, std::string_view newPassword);
+WriteResult SetServerPassword(const std::string& accountName, std::string_view newPassword);
 
-// Why the last StorePassword or SetServerPassword of this thread returned false.
-UserStoreStatus LastUserStoreStatus();
-
-// The password policy; minimum length 4 and no flags when there are no rows or
-// the rows cannot be read (ok, when given, is then false).
-CPwdPolicy LoadPasswordPolicy(bool* ok = nullptr);
+// The password policy: minimum length 4 and no flags when there are no rows;
+// nothing when the rows cannot be read.
+std::optional<CPwdPolicy> LoadPasswordPolicy();
 
 // Whether a new password follows the policy. The empty password passes: the
 // dialogs decide about it.

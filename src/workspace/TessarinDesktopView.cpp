@@ -320,7 +320,7 @@ QWidget* CTessarinDesktopView::CreatePanelPage()
     return panel;
 }
 
-void CTessarinDesktopView::SetManagementHandler(std::function<void(int kind)> handler)
+void CTessarinDesktopView::SetManagementHandler(std::function<void(ItemKind kind)> handler)
 {
     m_manage = std::move(handler);
     m_bar->SetManagementAvailable(bool(m_manage));

@@ -198,7 +198,7 @@ public:
     // Hooks for the dialogs of later commands (type and group management).
     // Handles "Edit Groups..." / "Edit Types..." of the selectors, which stay
     // greyed while there is no handler.
-    void SetManagementHandler(std::function<void(int kind)> handler);
+    void SetManagementHandler(std::function<void(ItemKind kind)> handler);
 
 signals:
     void RebuildRequested();
@@ -298,7 +298,7 @@ private:
     bool m_applyingLayout = false;
     bool m_layoutChanged = false; // by the user, since it was applied or saved
     bool m_menusInstalled = false;
-    std::function<void(int kind)> m_manage;
+    std::function<void(ItemKind kind)> m_manage;
 
     // Widgets.
     CWorkspaceBar* m_bar = nullptr;

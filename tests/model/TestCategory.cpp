@@ -9,11 +9,15 @@ class TestCategory : public QObject
 private slots:
     void kinds()
     {
-        QCOMPARE(CBaseItem().GetKind(), -1);
-        QCOMPARE(CCategory().GetKind(), -1);
-        QCOMPARE(CTypeItem().GetKind(), 1);
-        QCOMPARE(CCategoryItem().GetKind(), 2);
-        QCOMPARE(CRecord().GetKind(), 0);
+        QCOMPARE(CBaseItem().GetKind(), ItemKind::None);
+        QCOMPARE(CCategory().GetKind(), ItemKind::None);
+        QCOMPARE(CTypeItem().GetKind(), ItemKind::Type);
+        QCOMPARE(CCategoryItem().GetKind(), ItemKind::Group);
+        QCOMPARE(CRecord().GetKind(), ItemKind::Record);
+        // The numbers the kinds stand for where they are stored or compared.
+        QCOMPARE(int(ItemKind::Record), 0);
+        QCOMPARE(int(ItemKind::Type), 1);
+        QCOMPARE(int(ItemKind::Group), 2);
     }
 
     void reservedAndProtected_data()

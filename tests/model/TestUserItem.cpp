@@ -2,6 +2,7 @@
 #include "model/User.h"
 
 #include <QTest>
+#include <type_traits>
 
 namespace {
 
@@ -28,6 +29,19 @@ class TestUserItem : public QObject
     Q_OBJECT
 
 private slots:
+    // The permission class and the bit are of different types, so a question
+    // asked with the two swapped does not compile.
+    void swappedPermissionArgumentsDoNotCompile()
+    {
+        using CanDo = decltype(&CUserItem::CanDo);
+        static_assert(
+            std::is_invocable_v<CanDo, const CUserItem&, PermissionClass, int, const CCategoryItem*>);
+        static_assert(
+            !std::is_invocable_v<CanDo, const CUserItem&, int, PermissionClass, const CCategoryItem*>);
+        static_assert(!std::is_convertible_v<int, PermissionClass>);
+        QCOMPARE(int(Permission::KindData), 3);
+    }
+
     void canDo_data()
     {
         QTest::addColumn<int>("recordWord");
@@ -100,7 +114,7 @@ private slots:
         CCategoryItem group;
         group.SetGroupPermissionPrevails(prevails);
         group.SetRecordPermission(static_cast<uint16_t>(groupBits));
-        QCOMPARE(user.CanDo(kind, bit, withGroup ? &group : nullptr), expected);
+        QCOMPARE(user.CanDo(static_cast<PermissionClass>(kind), bit, withGroup ? &group : nullptr), expected);
     }
 
     void platform_data()
@@ -134,7 +148,7 @@ private slots:
         QCOMPARE(user->GetDataPermission(), 0);
         QVERIFY(!user->CanChangePassword());
         QVERIFY(user->GetGroupIds().empty());
-        QVERIFY(!user->CanDo(0, 0, nullptr));
+        QVERIFY(!user->CanDo(PermissionClass::Record, 0, nullptr));
     }
 
     void rowIsCopied()

@@ -13,84 +13,55 @@
 
 namespace {
 
-// One getter of the preferences with its defaults, values as integers.
-struct GetterCase
+// A value of a number, flag, identifier or timer column as one number:
+// identifiers as their integer, a timer as 1000 when on plus its minutes.
+int64_t asNumber(const PrefValue& value)
 {
-    const char* name;
-    std::function<int64_t(const CUserItem*)> get;
-    int64_t withoutRow;
-    int64_t withoutUser;
-};
-
-int64_t uidValue(const CUID& uid)
-{
-    return static_cast<int64_t>(uid.AsInteger());
+    if (const auto* uid = std::get_if<CUID>(&value))
+        return static_cast<int64_t>(uid->AsInteger());
+    if (const auto* number = std::get_if<int32_t>(&value))
+        return *number;
+    if (const auto* flag = std::get_if<bool>(&value))
+        return *flag ? 1 : 0;
+    if (const auto* timer = std::get_if<ClipboardTimer>(&value))
+        return (timer->enabled ? 1000 : 0) + timer->minutes;
+    return -12345; // a text
 }
 
-int64_t timerValue(const ClipboardTimer& timer)
+// The value of the column's kind that asNumber gives as number.
+PrefValue valueOf(const PrefColumn& column, int64_t number)
 {
-    return (timer.enabled ? 1000 : 0) + timer.minutes;
+    switch (column.kind) {
+    case PrefKind::Int:
+    case PrefKind::Bigint:
+        return static_cast<int32_t>(number);
+    case PrefKind::Flag:
+        return number != 0;
+    case PrefKind::Timer:
+        return ClipboardTimer { number >= 1000, static_cast<int32_t>(number % 1000) };
+    default:
+        QTest::qFail("no number form for this column", __FILE__, __LINE__);
+        return {};
+    }
 }
 
-const std::vector<GetterCase>& getterCases()
+const PrefColumn& columnNamed(const QString& name)
 {
-    static const std::vector<GetterCase> cases = {
-        { "CURRENTTYPE", [](auto u) { return uidValue(CAppPrefs::GetCurrentType(u)); }, 0xFFFF, 0xFFFF },
-        { "CURRENTCATEGORY", [](auto u) { return uidValue(CAppPrefs::GetCurrentCategory(u)); }, 0xFFFF,
-          0xFFFF },
-        { "SORTINFO", CAppPrefs::GetSortInfo, 65539, 65539 },
-        { "SHOWDETAILPANE", CAppPrefs::GetShowDetailPane, 1, 1 },
-        { "DETAILPANEWIDTH", CAppPrefs::GetDetailPaneWidth, 250, 250 },
-        { "AUTOLOCK", CAppPrefs::GetAutoLock, 1, 1 },
-        { "ROWCOLOR", CAppPrefs::GetRowColor, 0xFFFFFF, 0xFFFFFF },
-        { "SLEEPMINUTES", CAppPrefs::GetSleepMinutes, 10, 60 },
-        { "MAXSLEEPMINUTES", CAppPrefs::GetMaxSleepMinutes, 60, 60 },
-        { "PWDGENFLAG", CAppPrefs::GetPwdGenFlag, -1, -1 },
-        { "CSAESENSITIVESEARCH", CAppPrefs::GetCaseSensitiveSearch, 0, 0 },
-        { "WHOLEWORDSEARCH", CAppPrefs::GetWholeWordSearch, 0, 0 },
-        { "HINTQNO", CAppPrefs::GetHintQNo, -1, -1 },
-        { "LASTVIEW", CAppPrefs::GetLastView, 0, 0 },
-        { "AUTOSUBMIT", CAppPrefs::GetAutoSubmit, 0, 0 },
-        { "SEARCHCOLUMN", CAppPrefs::GetSearchColumn, 0, 0 },
-        { "CLEARCLIPBOARDONEXIT", CAppPrefs::GetClearClipboardOnExit, 0, 0 },
-        { "CLEARCLIPBOARDTIMER", [](auto u) { return timerValue(CAppPrefs::GetClearClipboardTimer(u)); }, 1,
-          0 },
-        { "MINIMISETOSYSTRAY", CAppPrefs::GetMinimiseToSysTray, 0, 0 },
-        { "LOGINATTEMPTCOUNT", CAppPrefs::GetLoginAttemptCount, 0, 0 },
-        { "EXPORTIMPORTTIP", CAppPrefs::GetExportImportTip, 65537, 65537 },
-        { "BACKUPRESTORETIP", CAppPrefs::GetBackupRestoreTip, 65537, 65537 },
-    };
-    return cases;
+    const auto found = std::find_if(kAppPrefColumns.begin(), kAppPrefColumns.end(),
+                                    [&](const PrefColumn& c) { return name == QLatin1String(c.name); });
+    if (found == kAppPrefColumns.end())
+        qFatal("no column %s", qPrintable(name));
+    return *found;
 }
 
-// The cached value that belongs to a getter of the table above.
-int64_t cachedValue(const AppPrefValues& v, const std::string& column)
+bool isText(const PrefColumn& column)
 {
-    const std::map<std::string, int64_t> values = {
-        { "CURRENTTYPE", uidValue(v.currentType) },
-        { "CURRENTCATEGORY", uidValue(v.currentCategory) },
-        { "SORTINFO", v.sortInfo },
-        { "SHOWDETAILPANE", v.showDetailPane },
-        { "DETAILPANEWIDTH", v.detailPaneWidth },
-        { "AUTOLOCK", v.autoLock },
-        { "ROWCOLOR", v.rowColor },
-        { "SLEEPMINUTES", v.sleepMinutes },
-        { "MAXSLEEPMINUTES", v.maxSleepMinutes },
-        { "PWDGENFLAG", v.pwdGenFlag },
-        { "CSAESENSITIVESEARCH", v.caseSensitiveSearch },
-        { "WHOLEWORDSEARCH", v.wholeWordSearch },
-        { "LASTVIEW", v.lastView },
-        { "AUTOSUBMIT", v.autoSubmit },
-        { "SEARCHCOLUMN", v.searchColumn },
-        { "CLEARCLIPBOARDONEXIT", v.clearClipboardOnExit },
-        { "CLEARCLIPBOARDTIMER", timerValue(v.clipboardTimer) },
-        { "MINIMISETOSYSTRAY", v.minimiseToSysTray },
-        { "LOGINATTEMPTCOUNT", v.loginAttemptCount },
-        { "EXPORTIMPORTTIP", v.exportImportTip },
-        { "BACKUPRESTORETIP", v.backupRestoreTip },
-    };
-    const auto found = values.find(column);
-    return found == values.end() ? -12345 : found->second;
+    return column.kind == PrefKind::Text || column.kind == PrefKind::Blob;
+}
+
+const char* nameOf(const PrefColumn& column)
+{
+    return column.name.data(); // the names are literals
 }
 
 std::string repeat(char c, std::size_t n)
@@ -106,6 +77,7 @@ class TestAppPrefs : public QObject
 
     ItemStoreFixture m_fixture;
     QTemporaryDir m_home;
+    bool m_prefTableRevoked = false;
 
     const CUserItem* user() const { return m_fixture.User(); }
     TestSafe& safe() { return m_fixture.Safe(); }
@@ -137,6 +109,15 @@ class TestAppPrefs : public QObject
         return rows.empty() ? std::string("<no row>") : rows.at(0).at(0);
     }
 
+    // The client's server account as GRANT and REVOKE name it.
+    std::string clientAccount()
+    {
+        const auto rows
+            = safe().QueryRows("SELECT CONCAT(QUOTE(User), '@', QUOTE(Host)) FROM mysql.user WHERE User = ?",
+                               { ItemStoreFixture::kClientName });
+        return rows.at(0).at(0);
+    }
+
     int64_t rowCount()
     {
         return safe().QueryInt("SELECT COUNT(*) FROM APPPREFTABLE WHERE USERID = ?", { m_fixture.UserId() });
@@ -160,6 +141,17 @@ private slots:
             return;
         recreateRow();
         CAppPrefMgr::GetInstance()->ResetCache();
+    }
+
+    void cleanup()
+    {
+        if (!TestServer::IsConfigured())
+            return;
+        if (m_prefTableRevoked) {
+            safe().Exec("GRANT SELECT ON TESSARINDB.APPPREFTABLE TO " + clientAccount());
+            m_prefTableRevoked = false;
+        }
+        m_fixture.SignIn(); // a test may have ended the client's session
     }
 
     // --- conversions without the server ---
@@ -211,17 +203,52 @@ private slots:
 
     // --- defaults ---
 
+    // The defaults the session relies on (auto-lock on, tips shown, the list
+    // sorted by its first text column), checked apart from the table that
+    // holds them.
+    void defaultsOfTheColumns_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<qlonglong>("withoutRow");
+        QTest::addColumn<qlonglong>("withoutUser");
+        QTest::newRow("CURRENTTYPE") << "CURRENTTYPE" << 0xFFFFLL << 0xFFFFLL;
+        QTest::newRow("CURRENTCATEGORY") << "CURRENTCATEGORY" << 0xFFFFLL << 0xFFFFLL;
+        QTest::newRow("SORTINFO") << "SORTINFO" << 65539LL << 65539LL;
+        QTest::newRow("SHOWDETAILPANE") << "SHOWDETAILPANE" << 1LL << 1LL;
+        QTest::newRow("DETAILPANEWIDTH") << "DETAILPANEWIDTH" << 250LL << 250LL;
+        QTest::newRow("AUTOLOCK") << "AUTOLOCK" << 1LL << 1LL;
+        QTest::newRow("ROWCOLOR") << "ROWCOLOR" << 0xFFFFFFLL << 0xFFFFFFLL;
+        QTest::newRow("SLEEPMINUTES") << "SLEEPMINUTES" << 10LL << 60LL;
+        QTest::newRow("MAXSLEEPMINUTES") << "MAXSLEEPMINUTES" << 60LL << 60LL;
+        QTest::newRow("PWDGENFLAG") << "PWDGENFLAG" << -1LL << -1LL;
+        QTest::newRow("HINTQNO") << "HINTQNO" << -1LL << -1LL;
+        QTest::newRow("LASTVIEW") << "LASTVIEW" << 0LL << 0LL;
+        QTest::newRow("CLEARCLIPBOARDTIMER") << "CLEARCLIPBOARDTIMER" << 1LL << 0LL; // off, 1 or 0 minutes
+        QTest::newRow("EXPORTIMPORTTIP") << "EXPORTIMPORTTIP" << 65537LL << 65537LL;
+        QTest::newRow("BACKUPRESTORETIP") << "BACKUPRESTORETIP" << 65537LL << 65537LL;
+    }
+
+    void defaultsOfTheColumns()
+    {
+        QFETCH(QString, column);
+        QFETCH(qlonglong, withoutRow);
+        QFETCH(qlonglong, withoutUser);
+        const PrefColumn& c = columnNamed(column);
+        QCOMPARE(asNumber(CAppPrefs::DefaultOf(c.pref, true)), withoutRow);
+        QCOMPARE(asNumber(CAppPrefs::DefaultOf(c.pref, false)), withoutUser);
+    }
+
+    // Every column of the table reads as its default without a row or a user.
     void defaultsWithoutRowOrUser()
     {
         TESSARIN_REQUIRE_SERVER();
         deleteRow();
-        for (const auto& c : getterCases()) {
-            QVERIFY2(c.get(user()) == c.withoutRow, c.name);
-            QVERIFY2(c.get(nullptr) == c.withoutUser, c.name);
+        for (const PrefColumn& c : kAppPrefColumns) {
+            QVERIFY2(CAppPrefs::Get(user(), c.pref) == CAppPrefs::DefaultOf(c.pref, true), nameOf(c));
+            QVERIFY2(CAppPrefs::Get(nullptr, c.pref) == CAppPrefs::DefaultOf(c.pref, false), nameOf(c));
+            if (isText(c))
+                QVERIFY2(CAppPrefs::Get(user(), c.pref) == PrefValue(std::string()), nameOf(c));
         }
-        QCOMPARE(CAppPrefs::GetWindowPos(user()), std::string());
-        QCOMPARE(CAppPrefs::GetHintQAnswer(user()), std::string());
-        QCOMPARE(CAppPrefs::GetUserName(user()), std::string());
         QVERIFY(CAppPrefs::GetColumns(user()) == CShowColumns());
     }
 
@@ -231,11 +258,32 @@ private slots:
         deleteRow();
         auto mgr = CAppPrefMgr::GetInstance();
         QVERIFY(mgr->LoadPreferences(user()));
-        for (const auto& c : getterCases()) {
-            if (std::string_view(c.name) == "HINTQNO")
-                continue; // not cached
-            QVERIFY2(cachedValue(mgr->Values(), c.name) == c.withoutRow, c.name);
+        for (const PrefColumn& c : kAppPrefColumns) {
+            if (c.IsCached())
+                QVERIFY2(mgr->Get(c.pref) == CAppPrefs::Get(user(), c.pref), nameOf(c));
         }
+    }
+
+    // Only the columns this client writes have a setter, and only the cached
+    // ones a setter in the cache; the types of the values come from the table.
+    void typedAccessFollowsTheTable()
+    {
+        static_assert(std::is_same_v<PrefType<AppPref::AutoLock>, bool>);
+        static_assert(std::is_same_v<PrefType<AppPref::SortInfo>, int32_t>);
+        static_assert(std::is_same_v<PrefType<AppPref::CurrentType>, CUID>);
+        static_assert(std::is_same_v<PrefType<AppPref::HintQAnswer>, std::string>);
+        static_assert(std::is_same_v<PrefType<AppPref::ClearClipboardTimer>, ClipboardTimer>);
+        for (const PrefColumn& c : kAppPrefColumns) {
+            QVERIFY2(c.number >= 2 && c.number <= 41, nameOf(c));
+            QVERIFY2(!isText(c) || c.limit > 0 || !c.IsWritten(), nameOf(c));
+            QVERIFY2(CAppPrefMgr::GetInstance()->Get(c.pref) == CAppPrefs::CacheStartOf(c.pref), nameOf(c));
+        }
+        // A value of another type than the column's is refused before anything runs.
+        auto mgr = CAppPrefMgr::GetInstance();
+        QCOMPARE(mgr->Set(user(), AppPref::AutoLock, PrefValue(int32_t(1))).status, WriteStatus::NoItem);
+        QCOMPARE(mgr->GetAutoLock(), false);
+        QCOMPARE(CAppPrefs::Set(user(), AppPref::MaxSleepMinutes, PrefValue(int32_t(99))).status,
+                 WriteStatus::NoItem);
     }
 
     void changesOfAUserWithoutRowAreNotStored()
@@ -254,8 +302,9 @@ private slots:
     void nullUserStoresNothing()
     {
         TESSARIN_REQUIRE_SERVER();
-        QVERIFY(!CAppPrefs::SetSortInfo(nullptr, 7));
-        QCOMPARE(CAppPrefs::LastWriteResult().status, PrefWriteStatus::NoUser);
+        const WriteResult refused = CAppPrefs::SetSortInfo(nullptr, 7);
+        QCOMPARE(refused.status, WriteStatus::NoItem);
+        QCOMPARE(refused.column, std::string("SORTINFO"));
         QVERIFY(!CAppPrefs::SetColumns(nullptr, CShowColumns()));
         QCOMPARE(raw("SORTINFO"), std::string("65539"));
     }
@@ -297,38 +346,15 @@ private slots:
         QFETCH(qlonglong, value);
         QFETCH(QString, stored);
         auto mgr = CAppPrefMgr::GetInstance();
-        const auto v = static_cast<int32_t>(value);
-        const ClipboardTimer timer { value >= 1000, static_cast<int32_t>(value % 1000) };
-        const std::map<QString, std::function<bool()>> setters = {
-            { "SORTINFO", [&] { return mgr->SetSortInfo(user(), v); } },
-            { "SHOWDETAILPANE", [&] { return mgr->SetShowDetailPane(user(), v != 0); } },
-            { "DETAILPANEWIDTH", [&] { return mgr->SetDetailPaneWidth(user(), v); } },
-            { "AUTOLOCK", [&] { return mgr->SetAutoLock(user(), v != 0); } },
-            { "ROWCOLOR", [&] { return mgr->SetRowColor(user(), v); } },
-            { "SLEEPMINUTES", [&] { return mgr->SetSleepMinutes(user(), v); } },
-            { "PWDGENFLAG", [&] { return mgr->SetPwdGenFlag(user(), v); } },
-            { "HINTQNO", [&] { return CAppPrefs::SetHintQNo(user(), v); } },
-            { "LASTVIEW", [&] { return mgr->SetLastView(user(), v); } },
-            { "AUTOSUBMIT", [&] { return mgr->SetAutoSubmit(user(), v != 0); } },
-            { "SEARCHCOLUMN", [&] { return mgr->SetSearchColumn(user(), v != 0); } },
-            { "CLEARCLIPBOARDONEXIT", [&] { return mgr->SetClearClipboardOnExit(user(), v != 0); } },
-            { "CLEARCLIPBOARDTIMER", [&] { return mgr->SetClearClipboardTimer(user(), timer); } },
-            { "MINIMISETOSYSTRAY", [&] { return mgr->SetMinimiseToSysTray(user(), v != 0); } },
-            { "LOGINATTEMPTCOUNT", [&] { return mgr->SetLoginAttemptCount(user(), v); } },
-            { "EXPORTIMPORTTIP", [&] { return mgr->SetExportImportTip(user(), v); } },
-            { "BACKUPRESTORETIP", [&] { return mgr->SetBackupRestoreTip(user(), v); } },
-        };
-        QVERIFY(setters.at(column)());
+        const PrefColumn& c = columnNamed(column);
+        const PrefValue set = valueOf(c, value);
+        QVERIFY(c.IsCached() ? mgr->Set(user(), c.pref, set) : CAppPrefs::Set(user(), c.pref, set));
         QCOMPARE(raw(column.toStdString()), stored.toStdString());
 
-        const std::string name = column.toStdString();
-        const auto getter = std::find_if(getterCases().begin(), getterCases().end(),
-                                         [&](const GetterCase& c) { return name == c.name; });
-        QVERIFY(getter != getterCases().end());
-        const int64_t expected = name == "CLEARCLIPBOARDTIMER" && value < 1000 ? 1 : value;
-        QCOMPARE(getter->get(user()), expected);
-        if (name != "HINTQNO")
-            QCOMPARE(cachedValue(mgr->Values(), name), value);
+        const int64_t expected = c.kind == PrefKind::Timer && value < 1000 ? 1 : value;
+        QCOMPARE(asNumber(CAppPrefs::Get(user(), c.pref)), expected);
+        if (c.IsCached())
+            QCOMPARE(asNumber(mgr->Get(c.pref)), value);
     }
 
     void identifiersAndTextsRoundTrip()
@@ -398,13 +424,11 @@ private slots:
         QFETCH(QString, column);
         QFETCH(qlonglong, read);
         setRaw(assignment.toStdString());
-        const std::string name = column.toStdString();
-        const auto getter = std::find_if(getterCases().begin(), getterCases().end(),
-                                         [&](const GetterCase& c) { return name == c.name; });
-        QCOMPARE(getter->get(user()), read);
+        const PrefColumn& c = columnNamed(column);
+        QCOMPARE(asNumber(CAppPrefs::Get(user(), c.pref)), read);
         auto mgr = CAppPrefMgr::GetInstance();
         QVERIFY(mgr->LoadPreferences(user()));
-        QCOMPARE(cachedValue(mgr->Values(), name), read);
+        QCOMPARE(asNumber(mgr->Get(c.pref)), read);
     }
 
     void sleepMinutesNeverExceedTheMaximum()
@@ -434,11 +458,11 @@ private slots:
             "LOGINATTEMPTCOUNT = 5, EXPORTIMPORTTIP = 1, BACKUPRESTORETIP = 65536");
         auto mgr = CAppPrefMgr::GetInstance();
         QVERIFY(mgr->LoadPreferences(user()));
-        for (const auto& c : getterCases()) {
-            if (std::string_view(c.name) == "HINTQNO")
+        for (const PrefColumn& c : kAppPrefColumns) {
+            if (!c.IsCached())
                 continue;
-            QVERIFY2(cachedValue(mgr->Values(), c.name) == c.get(user()), c.name);
-            QVERIFY2(cachedValue(mgr->Values(), c.name) != c.withoutRow, c.name);
+            QVERIFY2(mgr->Get(c.pref) == CAppPrefs::Get(user(), c.pref), nameOf(c));
+            QVERIFY2(mgr->Get(c.pref) != CAppPrefs::DefaultOf(c.pref, true), nameOf(c));
         }
         QCOMPARE(mgr->GetWindowPos(), std::string("0001 0002 0003 0004 0001"));
     }
@@ -588,7 +612,7 @@ private slots:
         auto mgr = CAppPrefMgr::GetInstance();
         const std::string fits = repeat('x', std::size_t(limit));
         const std::string tooLong = repeat('y', std::size_t(limit) + 1);
-        const std::map<QString, std::function<bool(const std::string&)>> setters = {
+        const std::map<QString, std::function<WriteResult(const std::string&)>> setters = {
             { "windowpos", [&](const std::string& t) { return mgr->SetWindowPos(user(), t); } },
             { "font",
               [&](const std::string& t) {
@@ -602,11 +626,12 @@ private slots:
         const auto& set = setters.at(which);
         QVERIFY(set(fits));
         const std::string before = raw(column.toStdString());
-        QVERIFY(!set(tooLong));
-        const PrefWriteResult& result = CAppPrefs::LastWriteResult();
-        QCOMPARE(result.status, PrefWriteStatus::TooLong);
-        QCOMPARE(QString::fromUtf8(result.column.data(), qsizetype(result.column.size())), column);
+        const WriteResult result = set(tooLong);
+        QCOMPARE(result.status, WriteStatus::TextTooLong);
+        QCOMPARE(QString::fromStdString(result.column), column);
         QCOMPARE(int(result.limit), limit);
+        QCOMPARE(int(result.length), limit + 1);
+        QVERIFY(result.Describe().find(result.column) != std::string::npos);
         QCOMPARE(raw(column.toStdString()), before);
         if (which == "windowpos")
             QCOMPARE(mgr->GetWindowPos(), fits); // the cache was not changed either
@@ -617,8 +642,7 @@ private slots:
         TESSARIN_REQUIRE_SERVER();
         CUserItem intruder;
         intruder.SetUserId(m_fixture.UserId().substr(0, 10) + "' OR '1");
-        QVERIFY(!CAppPrefs::SetSortInfo(&intruder, 99));
-        QCOMPARE(CAppPrefs::LastWriteResult().status, PrefWriteStatus::BadUserId);
+        QCOMPARE(CAppPrefs::SetSortInfo(&intruder, 99).status, WriteStatus::BadIdentifier);
         QCOMPARE(CAppPrefs::GetSortInfo(&intruder), CAppPrefs::kDefaultSortInfo);
         QVERIFY(!CAppPrefMgr::GetInstance()->LoadPreferences(&intruder));
         QCOMPARE(raw("SORTINFO"), std::string("65539"));
@@ -643,14 +667,15 @@ private slots:
         setRaw("SORTINFO = 9, AUTOLOCK = 0");
         auto mgr = CAppPrefMgr::GetInstance();
         QVERIFY(mgr->LoadPreferences(user()));
-        const AppPrefValues before = mgr->Values();
+        const int32_t widthBefore = mgr->GetDetailPaneWidth();
         EventRecorder events;
         m_fixture.KillClientSessions();
         if (operation == "getter") {
             QCOMPARE(CAppPrefs::GetSortInfo(user()), CAppPrefs::kDefaultSortInfo);
         } else if (operation == "setter") {
-            QVERIFY(!CAppPrefs::SetSortInfo(user(), 3));
-            QCOMPARE(CAppPrefs::LastWriteResult().status, PrefWriteStatus::Failed);
+            const WriteResult failed = CAppPrefs::SetSortInfo(user(), 3);
+            QCOMPARE(failed.status, WriteStatus::ServerError);
+            QCOMPARE(failed.sqlCode, 2013);
         } else if (operation == "font") {
             LogFont font;
             font.faceName = "kept";
@@ -660,14 +685,58 @@ private slots:
             QVERIFY(!CAppPrefs::SetColumns(user(), CShowColumns()));
         } else {
             QVERIFY(!mgr->LoadPreferences(user()));
-            QCOMPARE(mgr->GetSortInfo(), 9);
-            QCOMPARE(mgr->GetAutoLock(), false);
-            QCOMPARE(mgr->Values().detailPaneWidth, before.detailPaneWidth);
+            // What could not be read takes its default, not what was held before.
+            QCOMPARE(mgr->GetSortInfo(), CAppPrefs::kDefaultSortInfo);
+            QCOMPARE(mgr->GetAutoLock(), true);
+            QCOMPARE(mgr->GetDetailPaneWidth(), widthBefore);
         }
         QVERIFY(!events.Codes().empty());
         QCOMPARE(events.Codes().front(), 2013);
         m_fixture.SignIn();
         QCOMPARE(raw("SORTINFO"), std::string("9"));
+    }
+
+    // A load that cannot read the row gives every value its default: never the
+    // cache's start values (auto-lock off, tips hidden, sorted by the icon
+    // column) nor what an earlier load held.
+    void failedLoadGivesTheDefaults_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("lost connection") << "lost connection";
+        QTest::newRow("refused table") << "refused table";
+    }
+
+    void failedLoadGivesTheDefaults()
+    {
+        TESSARIN_REQUIRE_SERVER();
+        QFETCH(QString, failure);
+        setRaw("SORTINFO = 9, AUTOLOCK = 0, LASTVIEW = 2, EXPORTIMPORTTIP = 0, SLEEPMINUTES = 20");
+        auto mgr = CAppPrefMgr::GetInstance();
+        QVERIFY(mgr->LoadPreferences(user()));
+        QCOMPARE(mgr->GetSortInfo(), 9);
+        EventRecorder events;
+        if (failure == "lost connection") {
+            m_fixture.KillClientSessions();
+        } else {
+            safe().Exec("REVOKE SELECT ON TESSARINDB.APPPREFTABLE FROM " + clientAccount());
+            m_prefTableRevoked = true;
+        }
+        QVERIFY(!mgr->LoadPreferences(user()));
+        for (const PrefColumn& c : kAppPrefColumns) {
+            if (c.IsCached())
+                QVERIFY2(mgr->Get(c.pref) == CAppPrefs::DefaultOf(c.pref, true), nameOf(c));
+        }
+        if (failure == "lost connection") {
+            QVERIFY(mgr->GetColumns() == CShowColumns());
+            QCOMPARE(mgr->GetPasswordPolicy(), CPwdPolicy());
+        }
+        // The cache starts with another value than the default in each of these.
+        mgr->ResetCache();
+        QVERIFY(!mgr->LoadPreferences(user()));
+        QCOMPARE(mgr->GetAutoLock(), true);
+        QCOMPARE(mgr->GetSortInfo(), CAppPrefs::kDefaultSortInfo);
+        QCOMPARE(mgr->GetExportImportTip(), CAppPrefs::kDefaultTips);
+        QCOMPARE(mgr->GetLastView(), 0);
     }
 
     // --- local folders ---

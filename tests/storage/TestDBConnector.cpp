@@ -4,9 +4,12 @@
 #include "storage/SqlSupport.h"
 
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cppconn/connection.h>
 #include <cppconn/resultset.h>
 #include <cppconn/statement.h>
+#include <future>
 #include <vector>
 
 namespace {
@@ -92,6 +95,7 @@ private slots:
     void emptyMasterPasswordAcceptsOnlyEmpty();
     void lostConnectionIsNotifiedAndReconnectRecovers();
     void idleConnectionPastTheServersTimeoutIsALostConnection();
+    void masterPasswordIsReadableWhileALostConnectionIsHandled();
     void eventWithoutHookIsDropped();
     void safeIdentifierText_data();
     void safeIdentifierText();
@@ -236,6 +240,38 @@ void TestDBConnector::idleConnectionPastTheServersTimeoutIsALostConnection()
     QCOMPARE(connector->Reconnect(), 0);
     QCOMPARE(connector->UseSchema(), 0);
     QVERIFY(RunProbe());
+}
+
+// A lost connection while the master password is read runs the session's
+// handling (reconnect dialogs) from inside the read; whatever asks for the
+// master password meanwhile, on any thread, gets an answer.
+void TestDBConnector::masterPasswordIsReadableWhileALostConnectionIsHandled()
+{
+    QCOMPARE(SignIn("127.0.0.1", kAccount, kPassword, TestPort(), "Master-Pass 2026"), 0);
+    CMasterPwdMgr::Reset();
+    std::atomic<bool> handling { false };
+    std::atomic<bool> answeredInTime { false };
+    std::future<bool> probe;
+    SetDatabaseEventHook([&](int) {
+        if (handling.exchange(true))
+            return;
+        auto connector = CDBConnector::GetInstance();
+        if (connector->Reconnect() != 0 || connector->UseSchema() != 0)
+            return;
+        // Another thread, so that a held lock fails this test instead of hanging it.
+        probe = std::async(std::launch::async,
+                           [] { return CMasterPwdMgr::GetInstance()->IsValid("Master-Pass 2026"); });
+        answeredInTime = probe.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    QVERIFY(m_safe->KillSessions(kAccount) >= 1);
+    const bool validAfterReconnect = CMasterPwdMgr::GetInstance()->IsValid("Master-Pass 2026");
+    const bool probeValid = probe.valid() && probe.get();
+    SetDatabaseEventHook({});
+    QVERIFY(handling);
+    QVERIFY2(answeredInTime, "the master password stayed locked while the lost connection was handled");
+    QVERIFY(probeValid);
+    // The password read after the reconnect is the one kept.
+    QVERIFY(validAfterReconnect);
 }
 
 void TestDBConnector::eventWithoutHookIsDropped()

@@ -5,6 +5,7 @@
 #include "storage/ItemWriter.h"
 
 #include <QTest>
+#include <type_traits>
 
 namespace {
 
@@ -104,6 +105,19 @@ private:
     }
 
 private slots:
+    // Action and kind are of different types, so WriteItem asked with the two
+    // swapped does not compile.
+    void swappedWriteArgumentsDoNotCompile()
+    {
+        using Write = decltype(&CItemWriter::WriteItem);
+        static_assert(std::is_invocable_v<Write, CItemWriter&, WriteAction, ItemKind, CBaseItem*>);
+        static_assert(!std::is_invocable_v<Write, CItemWriter&, ItemKind, WriteAction, CBaseItem*>);
+        static_assert(!std::is_invocable_v<Write, CItemWriter&, int, int, CBaseItem*>);
+        QCOMPARE(int(WriteAction::Add), 0);
+        QCOMPARE(int(WriteAction::Change), 1);
+        QCOMPARE(int(WriteAction::Delete), 2);
+    }
+
     void initTestCase() { TESSARIN_REQUIRE_SERVER(); }
 
     void recordRoundTrip_data()
@@ -470,14 +484,15 @@ private slots:
 
     void deletingTwiceFails_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("kindNumber");
         QTest::newRow("record") << int(ItemKind::Record);
         QTest::newRow("type") << int(ItemKind::Type);
         QTest::newRow("group") << int(ItemKind::Group);
     }
     void deletingTwiceFails()
     {
-        QFETCH(int, kind);
+        QFETCH(int, kindNumber);
+        const auto kind = static_cast<ItemKind>(kindNumber);
         FreshSafe(std::string());
         std::unique_ptr<CBaseItem> item;
         if (kind == ItemKind::Record)
@@ -502,7 +517,7 @@ private slots:
         QCOMPARE(Writer().GetLastResult().status, WriteStatus::NoItem);
         QVERIFY(!Writer().WriteItem(WriteAction::Add, ItemKind::Group, type.get()));
         QVERIFY(!Writer().WriteItem(WriteAction::Add, ItemKind::Type, nullptr));
-        QVERIFY(!Writer().WriteItem(7, ItemKind::Type, type.get()));
+        QVERIFY(!Writer().WriteItem(static_cast<WriteAction>(7), ItemKind::Type, type.get()));
         QVERIFY(!Writer().ItemExists(ItemKind::Type, nullptr));
         QVERIFY(!Writer().ItemExists(ItemKind::Type, type.get()));
     }
@@ -524,7 +539,7 @@ private slots:
     void nameExistsIsExactAndCaseSensitive_data()
     {
         QTest::addColumn<std::string>("master");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("kindNumber");
         QTest::newRow("type, no master password") << std::string() << int(ItemKind::Type);
         QTest::newRow("type, master password") << kMaster << int(ItemKind::Type);
         QTest::newRow("group, no master password") << std::string() << int(ItemKind::Group);
@@ -533,7 +548,8 @@ private slots:
     void nameExistsIsExactAndCaseSensitive()
     {
         QFETCH(std::string, master);
-        QFETCH(int, kind);
+        QFETCH(int, kindNumber);
+        const auto kind = static_cast<ItemKind>(kindNumber);
         FreshSafe(master);
         const std::string name = "O'Brien's \"Vault\" \\ x'41'";
         if (kind == ItemKind::Type) {
@@ -543,7 +559,7 @@ private slots:
             auto group = MakeGroup(name);
             QVERIFY(Writer().AddGroup(*group));
         }
-        const int otherKind = kind == ItemKind::Type ? ItemKind::Group : ItemKind::Type;
+        const ItemKind otherKind = kind == ItemKind::Type ? ItemKind::Group : ItemKind::Type;
         QVERIFY(Writer().NameExists(kind, name));
         QVERIFY(!Writer().NameExists(kind, "o'brien's \"vault\" \\ x'41'"));
         QVERIFY(!Writer().NameExists(kind, "O'Brien's"));

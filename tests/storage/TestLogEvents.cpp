@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QSysInfo>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -45,6 +48,8 @@ private slots:
         m_fixture.SignIn();
         safe().Exec("DELETE FROM EVENTLOGGERTABLE");
     }
+
+    void cleanup() { SetDatabaseEventHook({}); }
 
     void dateText_data()
     {
@@ -134,7 +139,7 @@ private slots:
         TESSARIN_REQUIRE_SERVER();
         CLogEvents log;
         const std::string description = "Bank \xC4rger 'quoted'";
-        QVERIFY(log.Log(LogEntry::EditRecord, description, "alice").Added());
+        QVERIFY(log.Log(LogEntry::EditRecord, description, "alice").IsOk());
         QCOMPARE(log.GetCount(), std::size_t(1));
         const CLogEventPtr kept = log.GetEvents().at(0);
         const auto rows = safe().QueryRows("SELECT NAME, ACTION, DESCRIPTION, DATE_FORMAT(DATE, '%Y-%m-%d "
@@ -154,8 +159,8 @@ private slots:
         const CLogEventPtr first = entry("same");
         const CLogEventPtr second
             = std::make_shared<CLogEvent>(std::make_shared<CLogEventParam>(first->GetParam()));
-        QVERIFY(log.Add(first).Added());
-        QVERIFY(log.Add(second).Added());
+        QVERIFY(log.Add(first).IsOk());
+        QVERIFY(log.Add(second).IsOk());
         QCOMPARE(tableCount(), int64_t(2));
         QCOMPARE(log.GetCount(), std::size_t(2));
     }
@@ -164,7 +169,7 @@ private slots:
     {
         TESSARIN_REQUIRE_SERVER();
         CLogEvents log;
-        QVERIFY(log.Add(entry("from the table", false)).Added());
+        QVERIFY(log.Add(entry("from the table", false)).IsOk());
         QCOMPARE(log.GetCount(), std::size_t(1));
         QCOMPARE(tableCount(), int64_t(0));
     }
@@ -173,7 +178,7 @@ private slots:
     {
         TESSARIN_REQUIRE_SERVER();
         CLogEvents log;
-        QVERIFY(log.Add(entry("only in memory", false)).Added());
+        QVERIFY(log.Add(entry("only in memory", false)).IsOk());
         QVERIFY(log.Reload());
         QCOMPARE(log.GetCount(), std::size_t(0));
     }
@@ -185,7 +190,7 @@ private slots:
         TESSARIN_REQUIRE_SERVER();
         CLogEvents log;
         for (const char* text : { "one", "two", "three" })
-            QVERIFY(log.Log(LogEntry::AddRecord, text, "alice").Added());
+            QVERIFY(log.Log(LogEntry::AddRecord, text, "alice").IsOk());
         safe().Exec("INSERT INTO EVENTLOGGERTABLE VALUES('Delete type', 'Type deleted', 'Cards', "
                     "'2021-06-07 08:09:10', 'bob', 'OTHER-PC')");
         QVERIFY(log.Reload());
@@ -206,7 +211,7 @@ private slots:
         QCOMPARE(tableCount(), int64_t(4));
 
         // Appending goes on after a reload; a second reload still holds each row once.
-        QVERIFY(log.Log(LogEntry::LockApplication, "", "alice").Added());
+        QVERIFY(log.Log(LogEntry::LockApplication, "", "alice").IsOk());
         QVERIFY(log.Reload());
         QCOMPARE(log.GetCount(), std::size_t(5));
         QCOMPARE(tableCount(), int64_t(5));
@@ -244,10 +249,11 @@ private slots:
                 param->SetSystemName(text);
             return std::make_shared<CLogEvent>(param);
         };
-        QVERIFY(log.Add(make(std::size_t(limit))).Added());
-        const LogAddResult refused = log.Add(make(std::size_t(limit) + 1));
-        QCOMPARE(refused.status, LogAddStatus::TooLong);
-        QCOMPARE(QString::fromLatin1(refused.column.data(), qsizetype(refused.column.size())), column);
+        QVERIFY(log.Add(make(std::size_t(limit))).IsOk());
+        const WriteResult refused = log.Add(make(std::size_t(limit) + 1));
+        QCOMPARE(refused.status, WriteStatus::TextTooLong);
+        QCOMPARE(QString::fromStdString(refused.column), column);
+        QCOMPARE(int(refused.limit), limit);
         QCOMPARE(log.GetCount(), std::size_t(1));
         QCOMPARE(tableCount(), int64_t(1));
     }
@@ -256,11 +262,12 @@ private slots:
     {
         TESSARIN_REQUIRE_SERVER();
         CLogEvents log;
-        QVERIFY(log.Log(LogEntry::LogOnSucceeded, "", "alice").Added());
+        QVERIFY(log.Log(LogEntry::LogOnSucceeded, "", "alice").IsOk());
         EventRecorder events;
         m_fixture.KillClientSessions();
-        const LogAddResult result = log.Log(LogEntry::LockApplication, "", "alice");
-        QCOMPARE(result.status, LogAddStatus::Failed);
+        const WriteResult result = log.Log(LogEntry::LockApplication, "", "alice");
+        QCOMPARE(result.status, WriteStatus::ServerError);
+        QCOMPARE(result.sqlCode, 2013);
         QCOMPARE(events.Codes(), std::vector<int> { 2013 });
         QCOMPARE(log.GetCount(), std::size_t(1));
         QCOMPARE(tableCount(), int64_t(1));
@@ -270,7 +277,7 @@ private slots:
     {
         TESSARIN_REQUIRE_SERVER();
         CLogEvents log;
-        QVERIFY(log.Log(LogEntry::LogOnSucceeded, "", "alice").Added());
+        QVERIFY(log.Log(LogEntry::LogOnSucceeded, "", "alice").IsOk());
         EventRecorder events;
         m_fixture.KillClientSessions();
         QVERIFY(!log.Reload());
@@ -278,6 +285,50 @@ private slots:
         QCOMPARE(log.GetCount(), std::size_t(1)); // the failed reload kept what was held
         m_fixture.SignIn();
         QVERIFY(log.Reload());
+        QCOMPARE(log.GetCount(), std::size_t(1));
+    }
+
+    // A lost connection runs the session's handling (the reconnect dialogs, in a
+    // nested event loop) from inside Add or Reload. Meanwhile the log must answer
+    // and take entries: the auto-lock logs "Lock application" at any moment.
+    void logStaysUsableWhileALostConnectionIsHandled_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("add") << false;
+        QTest::newRow("reload") << true;
+    }
+
+    void logStaysUsableWhileALostConnectionIsHandled()
+    {
+        TESSARIN_REQUIRE_SERVER();
+        QFETCH(bool, reload);
+        CLogEvents log;
+        QVERIFY(log.Log(LogEntry::LogOnSucceeded, "", "alice").IsOk());
+        std::atomic<bool> handling { false };
+        std::atomic<bool> answeredInTime { false };
+        std::future<void> probe;
+        SetDatabaseEventHook([&](int) {
+            if (handling.exchange(true))
+                return; // the probe's own failing entry
+            // Another thread, so that a log still locked makes the probe wait
+            // (and this test fail) instead of hanging this thread for ever.
+            probe = std::async(std::launch::async, [&log] {
+                log.GetCount();
+                log.GetEvents();
+                log.Log(LogEntry::LockApplication, "", "alice");
+            });
+            answeredInTime = probe.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        });
+        m_fixture.KillClientSessions();
+        if (reload)
+            QVERIFY(!log.Reload());
+        else
+            QCOMPARE(log.Log(LogEntry::LockApplication, "", "alice").status, WriteStatus::ServerError);
+        if (probe.valid())
+            probe.wait();
+        SetDatabaseEventHook({});
+        QVERIFY(handling);
+        QVERIFY2(answeredInTime, "the log stayed locked while the lost connection was handled");
         QCOMPARE(log.GetCount(), std::size_t(1));
     }
 

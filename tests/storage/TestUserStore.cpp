@@ -198,9 +198,9 @@ private slots:
         QTest::addColumn<QString>("userId");
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("status");
-        QTest::newRow("empty identifier") << QString() << 8 << int(UserStoreStatus::EmptyName);
-        QTest::newRow("longer than an account keeps") << "ALICE" << 80 << int(UserStoreStatus::TooLong);
-        QTest::newRow("not an identifier") << "ABC' OR '1'='1" << 8 << int(UserStoreStatus::Failed);
+        QTest::newRow("empty identifier") << QString() << 8 << int(WriteStatus::NoItem);
+        QTest::newRow("longer than an account keeps") << "ALICE" << 80 << int(WriteStatus::TextTooLong);
+        QTest::newRow("not an identifier") << "ABC' OR '1'='1" << 8 << int(WriteStatus::BadIdentifier);
     }
 
     void storePasswordRefusals()
@@ -211,8 +211,8 @@ private slots:
         QFETCH(int, status);
         const std::string id = userId == "ALICE" ? m_aliceId : userId.toStdString();
         const std::string before = m_fixture.Bytes("SELECT GROUP_CONCAT(HEX(PASSWORD)) FROM USERTABLE");
-        QVERIFY(!StorePassword(id, std::string(std::size_t(length), 'p')));
-        QCOMPARE(int(LastUserStoreStatus()), status);
+        const WriteResult refused = StorePassword(id, std::string(std::size_t(length), 'p'));
+        QCOMPARE(int(refused.status), status);
         QCOMPARE(m_fixture.Bytes("SELECT GROUP_CONCAT(HEX(PASSWORD)) FROM USERTABLE"), before);
         // The longest password an account keeps is stored.
         QVERIFY(StorePassword(m_aliceId, std::string(79, 'p')));
@@ -227,18 +227,17 @@ private slots:
         const std::string newPassword = "N'ew\\pa\"ss'); DROP USER 'Bob'@'%'; --";
         safe().AddAccount(name, oldPassword);
         signInAs(name, oldPassword);
-        QVERIFY(SetServerPassword(name, newPassword));
-        QCOMPARE(LastUserStoreStatus(), UserStoreStatus::Ok);
+        QCOMPARE(SetServerPassword(name, newPassword).status, WriteStatus::Ok);
         QVERIFY(canSignIn(name, newPassword));
         QVERIFY(!canSignIn(name, oldPassword));
         QVERIFY(canSignIn("Bob", "Bob-pass-1"));
         // Another account's password is the server's to refuse.
-        QVERIFY(!SetServerPassword("Bob", "Taken-over-1"));
-        QCOMPARE(LastUserStoreStatus(), UserStoreStatus::Failed);
+        const WriteResult refused = SetServerPassword("Bob", "Taken-over-1");
+        QCOMPARE(refused.status, WriteStatus::ServerError);
+        QVERIFY(refused.sqlCode != 0);
         QVERIFY(canSignIn("Bob", "Bob-pass-1"));
         // No name: no statement.
-        QVERIFY(!SetServerPassword("", "whatever"));
-        QCOMPARE(LastUserStoreStatus(), UserStoreStatus::EmptyName);
+        QCOMPARE(SetServerPassword("", "whatever").status, WriteStatus::NoItem);
     }
 
     void passwordPolicy_data()
@@ -283,9 +282,9 @@ private slots:
         QFETCH(bool, bit1);
         QFETCH(bool, digit);
         setPolicyRows(minLength, flags);
-        bool ok = false;
-        const CPwdPolicy policy = LoadPasswordPolicy(&ok);
-        QVERIFY(ok);
+        const std::optional<CPwdPolicy> read = LoadPasswordPolicy();
+        QVERIFY(read);
+        const CPwdPolicy policy = *read;
         QCOMPARE(int(policy.minLength), expectedMin);
         QCOMPARE(int(policy.maxLength), 0);
         QCOMPARE(policy.needsLetter, letter);
@@ -297,7 +296,7 @@ private slots:
     {
         TESSARIN_REQUIRE_SERVER();
         setPolicyRows("8", "4");
-        const CPwdPolicy policy = LoadPasswordPolicy();
+        const CPwdPolicy policy = LoadPasswordPolicy().value();
         QVERIFY(!CheckPasswordPolicy(policy, "abcdefgh"));
         QVERIFY(CheckPasswordPolicy(policy, "abcdefg8"));
         QVERIFY(CheckPasswordPolicy(policy, ""));
@@ -326,9 +325,7 @@ private slots:
         // account at once: the open session reads nothing more, and only the
         // user list tells the session about it.
         EventRecorder events;
-        bool ok = true;
-        LoadPasswordPolicy(&ok);
-        QVERIFY(!ok);
+        QVERIFY(!LoadPasswordPolicy());
         QVERIFY(events.Codes().empty());
         QVERIFY(!LoadUsers(users));
         QCOMPARE(events.Codes(), std::vector<int> { 1142 });
@@ -369,15 +366,13 @@ private slots:
         } else if (operation == "administrator") {
             QVERIFY(!IsServerAdministrator(ItemStoreFixture::kClientName));
         } else if (operation == "store") {
-            QVERIFY(!StorePassword(m_aliceId, "Lost-1"));
-            QCOMPARE(LastUserStoreStatus(), UserStoreStatus::Failed);
+            const WriteResult failed = StorePassword(m_aliceId, "Lost-1");
+            QCOMPARE(failed.status, WriteStatus::ServerError);
+            QCOMPARE(failed.sqlCode, 2013);
         } else if (operation == "server") {
             QVERIFY(!SetServerPassword(ItemStoreFixture::kClientName, "Lost-1"));
         } else {
-            bool ok = true;
-            const CPwdPolicy policy = LoadPasswordPolicy(&ok);
-            QVERIFY(!ok);
-            QVERIFY(policy == CPwdPolicy());
+            QVERIFY(!LoadPasswordPolicy());
         }
         QCOMPARE(events.Codes(), std::vector<int> { 2013 });
         QCOMPARE(users.GetAt(0), first);
