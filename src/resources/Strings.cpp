@@ -20,7 +20,8 @@ const QHash<int, const char*>& table()
         { int(StringId::AllTypes), "All Types" },
         { int(StringId::EditTypesEntry), "Edit Types..." },
         { int(StringId::UnknownFileType), "%s doesn't recognize that file type." },
-        { int(StringId::DeleteItemsQuestion), "Are you really sure you want to delete the selected item(s)?" },
+        { int(StringId::DeleteItemsQuestion),
+          "Are you really sure you want to delete the selected item(s)?" },
         { int(StringId::EditGroupsEntry), "Edit Groups..." },
         { int(StringId::GroupColumn), "Group" },
         { int(StringId::MaskButton), "Mask" },
@@ -41,6 +42,8 @@ const QHash<int, const char*>& table()
         { int(StringId::DescriptionColumn), "Description" },
         { int(StringId::PrintListViewOnly), "Printing is available only in \"List View\"." },
         { int(StringId::PrintPreviewListViewOnly), "Print preview is available only in \"List View\"." },
+        { int(StringId::NoRecordsMatch), "No records match \x93%1\x94" },
+        { int(StringId::NoRecordsOfType), "No records of this type" },
 
         { int(StringId::ServerPortBlank), "The Server port cannot be blank." },
         { int(StringId::ServerHostBlank), "The Server host name cannot be blank." },
@@ -104,7 +107,7 @@ const QHash<int, const char*>& table()
 
 QString LoadString(StringId id)
 {
-    return QString::fromLatin1(table().value(int(id), ""));
+    return FromCp1252(table().value(int(id), ""));
 }
 
 QString RefusalMessage(Refusal refusal)

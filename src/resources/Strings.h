@@ -41,6 +41,8 @@ enum class StringId : int
     DescriptionColumn = 7209,
     PrintListViewOnly = 7210,
     PrintPreviewListViewOnly = 7211,
+    NoRecordsMatch = 7212,
+    NoRecordsOfType = 7213,
 
     // Sign-in (connection dialog).
     ServerPortBlank = 1201,

@@ -16,6 +16,7 @@
 #include "workspace/PanelModels.h"
 #include "workspace/RecordTableModel.h"
 #include "workspace/RecordTreeModel.h"
+#include "workspace/ShownText.h"
 #include "workspace/TessarinDesktopView.h"
 #include "workspace/TessarinDetailView.h"
 #include "workspace/WorkspaceBar.h"
@@ -385,6 +386,7 @@ template<typename Change> void CTessarinDesktopView::ChangeSelected(Change chang
         record->SetChanged(true);
         if (WriteRecord(*record)) {
             lastChanged = record;
+            m_listModel->RecordChanged(record);
             continue;
         }
         before.RestoreTo(*record);
@@ -394,8 +396,12 @@ template<typename Change> void CTessarinDesktopView::ChangeSelected(Change chang
     }
     if (lastChanged)
         m_app.OnRecordEdited(lastChanged);
+    // The counts of both selectors follow the move. The list keeps its rows,
+    // redrawn in place, so the records just changed stay in sight and selected;
+    // tree and panel are ordered by type and group and are built anew.
     FillSelectors();
-    RebuildPresentation(GetSelectedRecord());
+    if (m_presentation != List)
+        RebuildPresentation(GetSelectedRecord());
     ShowSelectedRecord();
 }
 
@@ -567,7 +573,7 @@ void CTessarinDesktopView::FillMoveMenu(QMenu& menu, const Items& items, Uid uid
     for (const auto* item : items) {
         if (item->IsRemoved())
             continue;
-        QAction* action = menu.addAction(FromCp1252(item->GetName()));
+        QAction* action = menu.addAction(PlainMenuText(FromCp1252(item->GetName())));
         const CUID uid = item->GetUID();
         action->setCheckable(true);
         action->setChecked(std::all_of(records.begin(), records.end(),

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CCategoryItem;
+class CEmptyListHint;
 class CMainFrame;
 class CPanelTypeModel;
 class CRecord;
@@ -193,6 +194,8 @@ public:
     CRecordNameModel* PanelRecordModel() const { return m_panelRecordModel; }
     QStandardItemModel* SmartListModel() const { return m_smartModel; }
     CTessarinDetailView* DetailView() const { return m_detail; }
+    // The line an empty record area of the current presentation shows, or empty.
+    QString EmptyListHintText() const;
     const CRecordIcons& Icons() const { return m_icons; }
 
     // Hooks for the dialogs of later commands (type and group management).
@@ -242,6 +245,16 @@ private:
     void FillPanelRecordList(int typeRow, CRecord* select);
     void FillPanelRecordListFromSmartList(int smartRow);
     void RunSearch();
+    void CreateEmptyListHints();
+    QString EmptyListReason(Presentation presentation) const;
+    void UpdateEmptyListHints();
+    // The records shown, in the order of the current presentation.
+    std::vector<CRecord*> ShownRecords() const;
+    // Rebuilds the record area and selects these records again, as the view's
+    // own doing: they count no view.
+    void RebuildKeepingSelection(const std::vector<CRecord*>& records, CRecord* current);
+    std::vector<CRecord*> RecordsOfUids(const std::vector<CUID>& uids) const;
+    CRecord* CurrentRecord(const std::vector<CRecord*>& selected) const;
     void OnRecordsImported(const std::vector<CRecord*>& records);
     void OnSelectedRecordsRemoved();
 
@@ -287,14 +300,16 @@ private:
     bool m_unmasked = false;
     unsigned m_searchFieldMask = CSearchFilter::kAllFields;
     CSearchFilter m_filter;
-    CShowColumns m_layout;
+    CShowColumns m_layout; // as shown
+    CShowColumns m_storedLayout; // as stored: the widths the user sized, the rest as they were
     LocaleSettings m_locale;
 
     CCustomIconResList m_customIcons;
     CRecordIcons m_icons;
     bool m_iconsLoaded = false;
-    CRecord* m_lastViewed = nullptr;
     int m_quietSelection = 0; // selections made by the view itself, not by the user
+    // What was selected when a reload let go of the records, by identifier.
+    std::vector<CUID> m_selectionBeforeReload;
     bool m_applyingLayout = false;
     bool m_layoutChanged = false; // by the user, since it was applied or saved
     bool m_menusInstalled = false;
@@ -316,6 +331,7 @@ private:
     QStandardItemModel* m_smartModel = nullptr;
     CRecordNameModel* m_panelRecordModel = nullptr;
     CTessarinDetailView* m_detail = nullptr;
+    std::array<CEmptyListHint*, 3> m_emptyHints {}; // by presentation
     QTimer* m_saveLayoutTimer = nullptr;
     std::array<QAction*, static_cast<std::size_t>(Command::Count)> m_actions {};
     QAction* m_maskTool = nullptr; // the tool button reads "Mask" / "Unmask"
