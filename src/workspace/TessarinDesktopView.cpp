@@ -326,6 +326,13 @@ void CTessarinDesktopView::SetManagementHandler(std::function<void(int kind)> ha
 {
     m_manage = std::move(handler);
     m_bar->SetManagementAvailable(bool(m_manage));
+    // The menu's Edit Types... and Edit Groups... open the same management.
+    SetCommandHandler(Command::EditTypes,
+                      m_manage ? std::function<void()>([this] { m_manage(ItemKind::Type); })
+                               : std::function<void()>());
+    SetCommandHandler(Command::EditGroups,
+                      m_manage ? std::function<void()>([this] { m_manage(ItemKind::Group); })
+                               : std::function<void()>());
 }
 
 void CTessarinDesktopView::ConnectSignals()

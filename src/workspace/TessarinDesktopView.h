@@ -62,10 +62,10 @@ public:
         Tree = 2,
     };
 
-    // The commands of the menus, tool buttons and accelerators. Those whose work
-    // comes with the record editor, import and export, printing, the duplicate
-    // finder, the lock, auto-fill and the management dialogs are shown but stay
-    // disabled until then.
+    // The commands of the menus, tool buttons, context menu and accelerators,
+    // described by one table (DesktopViewCommands.cpp). Those whose work comes
+    // with the record editor, import and export, printing, the duplicate finder,
+    // the lock and auto-fill are shown but stay disabled until their handler is set.
     enum class Command : int
     {
         NewItem,
@@ -179,6 +179,12 @@ public:
     // The record context menu for the current selection, as a right click shows it.
     std::unique_ptr<QMenu> CreateContextMenu();
     QAction* GetAction(Command command) const;
+    // What a command does. Menus, tool buttons and the context menu run it; a
+    // command without a handler stays disabled everywhere.
+    void SetCommandHandler(Command command, std::function<void()> handler);
+    void RunCommand(Command command);
+    // It has a handler and the state of the view allows it now.
+    bool IsCommandAvailable(Command command) const;
 
     // The parts, for tests and for the frame.
     CWorkspaceBar* Bar() const { return m_bar; }
@@ -287,6 +293,8 @@ private:
     template<typename Items, typename Uid, typename Apply>
     void FillMoveMenu(QMenu& menu, const Items& items, Uid uidOfRecord, Apply apply);
     void ShowContextMenu(const QPoint& globalPos, QWidget* origin);
+    void AddContextEntry(QMenu& menu, Command command, std::size_t count);
+    void AddMoveSubmenus(QMenu& menu, const std::vector<CRecord*>& records);
     void OnRecordDroppedOnType(const CUID& localUid, CTypeItem* type);
     void RequestEdit(CRecord* record);
 
@@ -334,6 +342,7 @@ private:
     std::array<CEmptyListHint*, 3> m_emptyHints {}; // by presentation
     QTimer* m_saveLayoutTimer = nullptr;
     std::array<QAction*, static_cast<std::size_t>(Command::Count)> m_actions {};
+    std::array<std::function<void()>, static_cast<std::size_t>(Command::Count)> m_handlers {};
     QAction* m_maskTool = nullptr; // the tool button reads "Mask" / "Unmask"
     QAction* m_attachmentTool = nullptr;
 };

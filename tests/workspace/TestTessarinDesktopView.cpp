@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <map>
@@ -1210,6 +1211,60 @@ private slots:
                      .at(0)
                      .at(0),
                  archive);
+    }
+
+    // Menus, tool buttons and the context menu run a command through its one
+    // handler; a command without one is disabled everywhere, and setting it
+    // enables the command wherever its rule allows.
+    void commandsRunThroughOneTable()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        using Command = CTessarinDesktopView::Command;
+        std::unique_ptr<QMenu> menu;
+        const auto contextEntry = [&](const QString& text) -> std::pair<bool, QAction*> {
+            menu = view.CreateContextMenu();
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text)
+                    return { action->isEnabled(), action };
+            }
+            return { false, nullptr };
+        };
+        QAction* edit = view.GetAction(Command::EditItem);
+        QVERIFY(view.ToolBar()->actions().contains(edit));
+        session.SelectRows({ "Zeta Web" });
+        QVERIFY(!edit->isEnabled());
+        QVERIFY(!contextEntry("&Edit Item...").first);
+
+        std::vector<CRecord*> edited;
+        view.SetCommandHandler(Command::EditItem, [&] { edited.push_back(view.GetSelectedRecord()); });
+        QVERIFY(edit->isEnabled());
+        QVERIFY(contextEntry("&Edit Item...").first);
+        contextEntry("&Edit Item...").second->trigger();
+        edit->trigger();
+        QCOMPARE(edited, std::vector<CRecord*>(2, session.Record("Zeta Web")));
+        // The rule: exactly one selected record.
+        session.SelectRows({ "Zeta Web", "9" });
+        QVERIFY(!edit->isEnabled());
+        QVERIFY(!contextEntry("&Edit Item...").first);
+
+        // The context menu's Delete is the command's, whatever handler it has.
+        int deletions = 0;
+        view.SetCommandHandler(Command::DeleteItem, [&] { ++deletions; });
+        contextEntry("Delete").second->trigger();
+        view.GetAction(Command::DeleteItem)->trigger();
+        QCOMPARE(deletions, 2);
+
+        // Management of types and groups comes with the selectors' handler.
+        QVERIFY(!view.GetAction(Command::EditTypes)->isEnabled());
+        std::vector<int> managed;
+        view.SetManagementHandler([&](int kind) { managed.push_back(kind); });
+        view.GetAction(Command::EditTypes)->trigger();
+        view.GetAction(Command::EditGroups)->trigger();
+        QCOMPARE(managed, std::vector<int>({ ItemKind::Type, ItemKind::Group }));
+        view.SetManagementHandler({});
+        QVERIFY(!view.GetAction(Command::EditGroups)->isEnabled());
     }
 
     // Not a check: with TESSARIN_SCREENSHOT_DIR set, the main window on the demo
