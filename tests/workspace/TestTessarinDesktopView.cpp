@@ -29,6 +29,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -1089,6 +1090,17 @@ private slots:
                      ->headerData(session.ListSection(RecordColumn::FirstField + 1), Qt::Horizontal)
                      .toString(),
                  shown + " label");
+        // Its tip shows the label as it stands, markup or not.
+        const QString tip = view.ListModel()
+                                ->headerData(session.ListSection(RecordColumn::FirstField + 1),
+                                             Qt::Horizontal, Qt::ToolTipRole)
+                                .toString();
+        QTextDocument rendered;
+        if (Qt::mightBeRichText(tip))
+            rendered.setHtml(tip);
+        else
+            rendered.setPlainText(tip);
+        QCOMPARE(rendered.toPlainText(), shown + " label");
         view.ChooseType(ALL_ITEMS_UID);
 
         // Typed into the search box, a character outside ASCII finds the record.
