@@ -50,15 +50,32 @@ std::vector<int> VisibleColumns(const CShowColumns& layout)
     return columns;
 }
 
+namespace {
+
+// What a column nobody has sized is shown with: room for a name, numbers and a date.
+int UnsizedWidth(int column)
+{
+    if (column == FirstField)
+        return 170;
+    if (column == DateMod || column == Type || column == Group)
+        return 140;
+    return 120;
+}
+
+} // namespace
+
 CShowColumns LayoutForDisplay(const CShowColumns& stored)
 {
-    if (stored != CShowColumns() && stored != CShowColumns::TypeDefault())
-        return stored;
-    CShowColumns layout = CShowColumns::TypeDefault();
-    layout.SetWidth(FirstField, 170); // the record's name
-    for (int column = FirstField + 1; column <= LastPlainField; ++column)
-        layout.SetWidth(column, 120);
-    layout.SetWidth(DateMod, 140);
+    const CShowColumns userStart;
+    const CShowColumns typeStart = CShowColumns::TypeDefault();
+    CShowColumns layout = stored;
+    for (int i = 0; i < stored.GetCount(); ++i) {
+        const CShowColumn& entry = stored.At(i);
+        if (HasFixedWidth(entry.column))
+            continue;
+        if (entry.width == userStart.At(i).width || entry.width == typeStart.At(i).width)
+            layout.SetWidth(i, UnsizedWidth(entry.column));
+    }
     return layout;
 }
 

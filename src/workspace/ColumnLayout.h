@@ -39,10 +39,11 @@ QString Title(int column, const CTypeItem* currentType);
 // Column numbers of the layout's visible entries, in column order.
 std::vector<int> VisibleColumns(const CShowColumns& layout);
 
-// The layout shown. A layout nobody has sized yet (the user's, whose columns
-// are all 50 pixels wide until one is stored, or a type's first layout, whose
-// fields are 85 pixels wide) is too narrow for names, numbers and dates: such
-// a list starts with widths that fit them, until the user sizes a column.
+// The layout shown. A column nobody has sized yet (50 pixels wide in the user's
+// layout until one is stored, 85 for a field and 140 for type and group in a
+// type's first layout) is too narrow for names, numbers and dates: it is shown
+// with a width that fits them until the user sizes it. Only widths the user
+// sized are stored, so the others keep their start values in the safe.
 CShowColumns LayoutForDisplay(const CShowColumns& stored);
 
 } // namespace RecordColumn

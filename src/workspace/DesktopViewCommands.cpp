@@ -16,6 +16,7 @@
 #include "workspace/PanelModels.h"
 #include "workspace/RecordTableModel.h"
 #include "workspace/RecordTreeModel.h"
+#include "workspace/ShownText.h"
 #include "workspace/TessarinDesktopView.h"
 #include "workspace/TessarinDetailView.h"
 #include "workspace/WorkspaceBar.h"
@@ -34,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <optional>
 
 namespace {
 
@@ -88,6 +90,129 @@ void attachToType(CRecord& record, const CTypeItem& type)
         record.SetType(&type);
 }
 
+// When a command can be chosen (besides having a handler).
+enum class When
+{
+    Always,
+    RecordSelected, // a selected record (one row in the list)
+    RowsSelected, // list: at least one selected row; elsewhere a selected record
+    ListShown,
+    ListHasRows,
+    NotPanel,
+    NotList,
+    NotTree,
+    AutoFillTarget,
+};
+
+// Which selections the record context menu offers a command for.
+enum class InContextMenu
+{
+    No,
+    OneRecord, // exactly one selected record
+    SomeRecords, // one or more
+    Always,
+};
+
+// One row per command: its texts (from the strings table), glyph, shortcut and
+// when it is enabled. Menus, tool buttons and the context menu all take their
+// entries from here, and every command runs through its one handler; a command
+// whose handler is not set (its dialog is not part of the client yet) stays
+// disabled everywhere. A new command is a new row and a handler.
+struct CommandRow
+{
+    Command command;
+    StringId text;
+    std::optional<StringId> tip; // the tool button's
+    const char* glyph;
+    When when;
+    InContextMenu inContextMenu;
+    std::optional<StringId> contextText; // when it reads otherwise there
+    const char* shortcut; // portable key text
+};
+
+const CommandRow kCommands[] = {
+    { Command::NewItem, StringId::NewItemCommand, StringId::NewItemTip, "new-item", When::Always,
+      InContextMenu::No, std::nullopt, "Ctrl+N" },
+    { Command::EditItem, StringId::EditItemCommand, StringId::EditItemTip, "edit", When::RecordSelected,
+      InContextMenu::OneRecord, std::nullopt, nullptr },
+    { Command::DeleteItem, StringId::DeleteItemCommand, StringId::DeleteItemTip, "delete", When::RowsSelected,
+      InContextMenu::SomeRecords, StringId::DeleteContext, "Del" },
+    { Command::DuplicateItem, StringId::DuplicateItemCommand, StringId::DuplicateItemTip, "duplicate",
+      When::RecordSelected, InContextMenu::OneRecord, StringId::DuplicateContext, nullptr },
+    { Command::CustomizeFields, StringId::CustomizeFieldsCommand, std::nullopt, nullptr, When::RecordSelected,
+      InContextMenu::OneRecord, StringId::CustomizeFieldsContext, nullptr },
+    { Command::Attachment, StringId::AddAttachment, std::nullopt, nullptr, When::RecordSelected,
+      InContextMenu::OneRecord, std::nullopt, nullptr },
+    { Command::ShowDetails, StringId::ShowDetails, StringId::DetailsTip, "details", When::Always,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::Mask, StringId::UnmaskMenu, std::nullopt, nullptr, When::Always, InContextMenu::No,
+      std::nullopt, "Ctrl+M" },
+    { Command::SelectAll, StringId::SelectAllCommand, std::nullopt, nullptr, When::ListShown,
+      InContextMenu::No, std::nullopt, "Ctrl+A" },
+    { Command::PageUp, StringId::PageUpCommand, std::nullopt, nullptr, When::ListHasRows, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::PageDown, StringId::PageDownCommand, std::nullopt, nullptr, When::ListHasRows,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::Find, StringId::FindCommand, std::nullopt, "search", When::Always, InContextMenu::No,
+      std::nullopt, "Ctrl+F" },
+    { Command::PanelView, StringId::PanelViewCommand, std::nullopt, "view-panel", When::NotPanel,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::ListView, StringId::ListViewCommand, std::nullopt, "view-list", When::NotList,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::TreeView, StringId::TreeViewCommand, std::nullopt, "view-tree", When::NotTree,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::NewType, StringId::NewTypeCommand, StringId::NewTypeTip, "new-type", When::Always,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::EditTypes, StringId::EditTypesCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::EditGroups, StringId::EditGroupsCommand, std::nullopt, nullptr, When::Always,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::Print, StringId::PrintCommand, StringId::PrintTip, "print", When::RecordSelected,
+      InContextMenu::OneRecord, StringId::PrintContext, nullptr },
+    { Command::PrintPreview, StringId::PrintPreviewCommand, std::nullopt, nullptr, When::ListShown,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::DeDupe, StringId::DeDupeCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::ImportVid, StringId::VidFileCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::ImportCsv, StringId::CsvFileCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::ImportFolder, StringId::VidFolderCommand, std::nullopt, nullptr, When::Always,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::ExportVid, StringId::VidFileCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::ExportCsv, StringId::CsvFileCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::ExportMail, StringId::ExportMailCommand, StringId::ExportMailTip, "export-mail", When::Always,
+      InContextMenu::SomeRecords, StringId::ExportMailContext, nullptr },
+    { Command::Options, StringId::OptionsCommand, std::nullopt, "options", When::Always, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::Lock, StringId::LockCommand, std::nullopt, "lock", When::Always, InContextMenu::No,
+      std::nullopt, nullptr },
+    { Command::AutoFill, StringId::AutoFillCommand, StringId::AutoFillCommand, "autofill",
+      When::AutoFillTarget, InContextMenu::Always, std::nullopt, nullptr },
+    { Command::Reload, StringId::ReloadCommand, StringId::ReloadCommand, "reload", When::Always,
+      InContextMenu::No, std::nullopt, nullptr },
+};
+
+// The context menu's entries in order; Command::Count marks where the Type and
+// Group submenus go, and a null row a separator.
+constexpr Command kSubmenus = Command::Count;
+const std::optional<Command> kContextMenu[] = {
+    Command::EditItem,   std::nullopt,           kSubmenus,    std::nullopt,        Command::CustomizeFields,
+    Command::DeleteItem, Command::DuplicateItem, std::nullopt, Command::ExportMail, Command::AutoFill,
+    Command::Print,      Command::Attachment,
+};
+
+const CommandRow& RowOf(Command command)
+{
+    for (const CommandRow& row : kCommands) {
+        if (row.command == command)
+            return row;
+    }
+    Q_UNREACHABLE();
+}
+
 } // namespace
 
 QAction* CTessarinDesktopView::GetAction(Command command) const
@@ -97,81 +222,84 @@ QAction* CTessarinDesktopView::GetAction(Command command) const
 
 void CTessarinDesktopView::CreateActions()
 {
-    struct Definition
-    {
-        Command command;
-        const char* text;
-        const char* tip;
-        const char* glyph;
-    };
-    const Definition definitions[] = {
-        { Command::NewItem, "&New Item...", "New Item", "new-item" },
-        { Command::EditItem, "&Edit Item...", "Edit Item", "edit" },
-        { Command::DeleteItem, "&Delete Item...", "Delete Item", "delete" },
-        { Command::DuplicateItem, "Duplicate &Item...", "Duplicate Item", "duplicate" },
-        { Command::CustomizeFields, "&Customize Fields...", nullptr, nullptr },
-        { Command::Attachment, "Add Attachment", nullptr, nullptr },
-        { Command::ShowDetails, "Show Details", nullptr, "details" },
-        { Command::Mask, "Un&mask", nullptr, nullptr },
-        { Command::SelectAll, "Select &All", nullptr, nullptr },
-        { Command::PageUp, "Page Up", nullptr, nullptr },
-        { Command::PageDown, "Page Down", nullptr, nullptr },
-        { Command::Find, "&Find", nullptr, "search" },
-        { Command::PanelView, "Panel View", nullptr, "view-panel" },
-        { Command::ListView, "List View", nullptr, "view-list" },
-        { Command::TreeView, "Tree View", nullptr, "view-tree" },
-        { Command::NewType, "New &Type...", "New Type", "new-type" },
-        { Command::EditTypes, "Edit &Types...", nullptr, nullptr },
-        { Command::EditGroups, "Edit &Groups...", nullptr, nullptr },
-        { Command::Print, "&Print...", "Print", "print" },
-        { Command::PrintPreview, "Print Pre&view", nullptr, nullptr },
-        { Command::DeDupe, "&DeDupe", nullptr, nullptr },
-        { Command::ImportVid, "vID &File...", nullptr, nullptr },
-        { Command::ImportCsv, "&CSV File...", nullptr, nullptr },
-        { Command::ImportFolder, "vID F&older...", nullptr, nullptr },
-        { Command::ExportVid, "vID &File...", nullptr, nullptr },
-        { Command::ExportCsv, "&CSV File...", nullptr, nullptr },
-        { Command::ExportMail, "Export and &E-Mail...", "Export and E-Mail", "export-mail" },
-        { Command::Options, "Op&tions", nullptr, "options" },
-        { Command::Lock, "&Lock", nullptr, "lock" },
-        { Command::AutoFill, "Auto Fill", "Auto Fill", "autofill" },
-        { Command::Reload, "Reload Database", "Reload Database", "reload" },
-    };
-    for (const Definition& definition : definitions) {
-        auto* action = new QAction(QString::fromLatin1(definition.text), this);
-        if (definition.tip)
-            action->setToolTip(QString::fromLatin1(definition.tip));
-        if (definition.glyph)
-            action->setIcon(CRecordIcons::Glyph(definition.glyph));
+    for (const CommandRow& row : kCommands) {
+        auto* action = new QAction(LoadString(row.text), this);
+        if (row.tip)
+            action->setToolTip(LoadString(*row.tip));
+        if (row.glyph)
+            action->setIcon(CRecordIcons::Glyph(row.glyph));
+        if (row.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut), QKeySequence::PortableText));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         action->setEnabled(false); // until UpdateCommandStates says otherwise
-        m_actions[static_cast<std::size_t>(definition.command)] = action;
+        const Command command = row.command;
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        m_actions[static_cast<std::size_t>(command)] = action;
         addAction(action);
     }
-    GetAction(Command::DeleteItem)->setShortcut(QKeySequence::Delete);
-    GetAction(Command::Mask)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    GetAction(Command::SelectAll)->setShortcut(QKeySequence::SelectAll);
-    GetAction(Command::Find)->setShortcut(QKeySequence::Find);
-    GetAction(Command::NewItem)->setShortcut(QKeySequence::New);
 
+    // The tool buttons whose text differs from the menu's run the same commands.
     m_maskTool = new QAction(CRecordIcons::Glyph("unmask"), LoadString(StringId::UnmaskButton), this);
     m_attachmentTool = new QAction(CRecordIcons::Glyph("attach"), LoadString(StringId::AddAttachment), this);
     m_attachmentTool->setEnabled(false);
-    GetAction(Command::ShowDetails)->setToolTip(QStringLiteral("Show / Hide Details"));
+    connect(m_maskTool, &QAction::triggered, this, [this] { RunCommand(Command::Mask); });
+    connect(m_attachmentTool, &QAction::triggered, this, [this] { RunCommand(Command::Attachment); });
 
-    connect(GetAction(Command::DeleteItem), &QAction::triggered, this, &CTessarinDesktopView::DeleteItems);
-    connect(GetAction(Command::ShowDetails), &QAction::triggered, this,
-            &CTessarinDesktopView::ToggleDetailPane);
-    connect(GetAction(Command::Mask), &QAction::triggered, this, &CTessarinDesktopView::ToggleMask);
-    connect(m_maskTool, &QAction::triggered, this, &CTessarinDesktopView::ToggleMask);
-    connect(GetAction(Command::SelectAll), &QAction::triggered, this, &CTessarinDesktopView::SelectAll);
-    connect(GetAction(Command::PageUp), &QAction::triggered, this, [this] { ScrollPage(-1); });
-    connect(GetAction(Command::PageDown), &QAction::triggered, this, [this] { ScrollPage(1); });
-    connect(GetAction(Command::Find), &QAction::triggered, this, &CTessarinDesktopView::FocusSearch);
-    connect(GetAction(Command::PanelView), &QAction::triggered, this, [this] { SetPresentation(Panel); });
-    connect(GetAction(Command::ListView), &QAction::triggered, this, [this] { SetPresentation(List); });
-    connect(GetAction(Command::TreeView), &QAction::triggered, this, [this] { SetPresentation(Tree); });
-    connect(GetAction(Command::Reload), &QAction::triggered, this, &CTessarinDesktopView::ReloadDatabase);
+    // The commands whose work is the view's own.
+    SetCommandHandler(Command::DeleteItem, [this] { DeleteItems(); });
+    SetCommandHandler(Command::ShowDetails, [this] { ToggleDetailPane(); });
+    SetCommandHandler(Command::Mask, [this] { ToggleMask(); });
+    SetCommandHandler(Command::SelectAll, [this] { SelectAll(); });
+    SetCommandHandler(Command::PageUp, [this] { ScrollPage(-1); });
+    SetCommandHandler(Command::PageDown, [this] { ScrollPage(1); });
+    SetCommandHandler(Command::Find, [this] { FocusSearch(); });
+    SetCommandHandler(Command::PanelView, [this] { SetPresentation(Panel); });
+    SetCommandHandler(Command::ListView, [this] { SetPresentation(List); });
+    SetCommandHandler(Command::TreeView, [this] { SetPresentation(Tree); });
+    SetCommandHandler(Command::Reload, [this] { ReloadDatabase(); });
+}
+
+void CTessarinDesktopView::SetCommandHandler(Command command, std::function<void()> handler)
+{
+    m_handlers[static_cast<std::size_t>(command)] = std::move(handler);
+    if (m_bar) // once the widgets are made
+        UpdateCommandStates();
+}
+
+void CTessarinDesktopView::RunCommand(Command command)
+{
+    if (!IsCommandAvailable(command))
+        return;
+    // A copy: the handler may replace itself.
+    const std::function<void()> handler = m_handlers[static_cast<std::size_t>(command)];
+    handler();
+}
+
+bool CTessarinDesktopView::IsCommandAvailable(Command command) const
+{
+    if (!m_handlers[static_cast<std::size_t>(command)])
+        return false;
+    switch (RowOf(command).when) {
+    case When::Always:
+        return true;
+    case When::RecordSelected:
+        return GetSelectedRecord() != nullptr;
+    case When::RowsSelected:
+        return m_presentation == List ? SelectedListRowCount() > 0 : GetSelectedRecord() != nullptr;
+    case When::ListShown:
+        return m_presentation == List;
+    case When::ListHasRows:
+        return m_presentation == List && m_listModel->rowCount() > 0;
+    case When::NotPanel:
+        return m_presentation != Panel;
+    case When::NotList:
+        return m_presentation != List;
+    case When::NotTree:
+        return m_presentation != Tree;
+    case When::AutoFillTarget:
+        return false; // no browser window is watched for log-in forms yet
+    }
+    return false;
 }
 
 void CTessarinDesktopView::CreateToolBar()
@@ -205,10 +333,10 @@ void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
 
     if (QMenu* file = frame.FileMenu()) {
         QAction* before = frame.ResetPasswordAction();
-        auto* import = new QMenu(QStringLiteral("&Import"), this);
+        auto* import = new QMenu(LoadString(StringId::ImportMenu), this);
         import->addActions({ GetAction(Command::ImportVid), GetAction(Command::ImportCsv),
                              GetAction(Command::ImportFolder) });
-        auto* exportMenu = new QMenu(QStringLiteral("E&xport"), this);
+        auto* exportMenu = new QMenu(LoadString(StringId::ExportMenu), this);
         exportMenu->addActions(
             { GetAction(Command::ExportVid), GetAction(Command::ExportCsv), GetAction(Command::ExportMail) });
         file->insertMenu(before, import);
@@ -222,19 +350,19 @@ void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
         file->insertSeparator(before);
     }
 
-    auto* edit = new QMenu(QStringLiteral("&Edit"), this);
+    auto* edit = new QMenu(LoadString(StringId::EditMenu), this);
     edit->addActions({ GetAction(Command::Find), GetAction(Command::SelectAll) });
     edit->addSeparator();
     edit->addAction(GetAction(Command::Mask));
 
-    auto* view = new QMenu(QStringLiteral("&View"), this);
-    auto* presentations = view->addMenu(QStringLiteral("&Record Views"));
+    auto* view = new QMenu(LoadString(StringId::ViewMenu), this);
+    auto* presentations = view->addMenu(LoadString(StringId::RecordViewsMenu));
     presentations->addActions(
         { GetAction(Command::PanelView), GetAction(Command::ListView), GetAction(Command::TreeView) });
     view->addSeparator();
     view->addAction(GetAction(Command::ShowDetails));
 
-    auto* item = new QMenu(QStringLiteral("&Item"), this);
+    auto* item = new QMenu(LoadString(StringId::ItemMenu), this);
     item->addActions({ GetAction(Command::NewItem), GetAction(Command::EditItem),
                        GetAction(Command::DuplicateItem), GetAction(Command::DeleteItem) });
     item->addSeparator();
@@ -253,39 +381,19 @@ void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
 
 void CTessarinDesktopView::UpdateCommandStates()
 {
-    const bool list = m_presentation == List;
-    CRecord* selected = GetSelectedRecord();
-    const int rows = list ? SelectedListRowCount() : (selected ? 1 : 0);
-    GetAction(Command::DeleteItem)->setEnabled(rows > 0);
-    GetAction(Command::ShowDetails)->setEnabled(true);
+    for (const CommandRow& row : kCommands)
+        GetAction(row.command)->setEnabled(IsCommandAvailable(row.command));
     GetAction(Command::ShowDetails)
         ->setText(LoadString(m_showDetails ? StringId::HideDetails : StringId::ShowDetails));
-    GetAction(Command::Mask)->setEnabled(true);
     GetAction(Command::Mask)->setText(LoadString(m_unmasked ? StringId::MaskMenu : StringId::UnmaskMenu));
     m_maskTool->setText(LoadString(m_unmasked ? StringId::MaskButton : StringId::UnmaskButton));
     m_maskTool->setToolTip(m_maskTool->text());
     m_maskTool->setIcon(CRecordIcons::Glyph(m_unmasked ? "mask" : "unmask"));
-    GetAction(Command::SelectAll)->setEnabled(list);
-    const bool hasRows = list && m_listModel->rowCount() > 0;
-    GetAction(Command::PageUp)->setEnabled(hasRows);
-    GetAction(Command::PageDown)->setEnabled(hasRows);
-    GetAction(Command::Find)->setEnabled(true);
-    GetAction(Command::PanelView)->setEnabled(m_presentation != Panel);
-    GetAction(Command::ListView)->setEnabled(m_presentation != List);
-    GetAction(Command::TreeView)->setEnabled(m_presentation != Tree);
-    GetAction(Command::Reload)->setEnabled(true);
-    // The record editor, type and group management, printing, import and
-    // export, the duplicate finder, the lock, options and auto-fill are not in
-    // this build yet: their entries stay disabled.
-    for (Command later :
-         { Command::NewItem, Command::EditItem, Command::DuplicateItem, Command::CustomizeFields,
-           Command::NewType, Command::EditTypes, Command::EditGroups, Command::Print, Command::PrintPreview,
-           Command::DeDupe, Command::ImportVid, Command::ImportCsv, Command::ImportFolder, Command::ExportVid,
-           Command::ExportCsv, Command::ExportMail, Command::Options, Command::Lock, Command::AutoFill })
-        GetAction(later)->setEnabled(false);
-    m_bar->OptionsButton()->setEnabled(false);
-    m_bar->LockButton()->setEnabled(false);
-    m_bar->UsersButton()->setEnabled(false);
+    m_maskTool->setEnabled(GetAction(Command::Mask)->isEnabled());
+    m_attachmentTool->setEnabled(GetAction(Command::Attachment)->isEnabled());
+    m_bar->OptionsButton()->setEnabled(GetAction(Command::Options)->isEnabled());
+    m_bar->LockButton()->setEnabled(GetAction(Command::Lock)->isEnabled());
+    m_bar->UsersButton()->setEnabled(false); // user management is not part of the client yet
 }
 
 void CTessarinDesktopView::UpdateAttachmentButton(CRecord* record)
@@ -296,12 +404,9 @@ void CTessarinDesktopView::UpdateAttachmentButton(CRecord* record)
     m_attachmentTool->setText(text);
     m_attachmentTool->setToolTip(text);
     m_attachmentTool->setIcon(CRecordIcons::Glyph(record && record->HasAttachment() ? "detach" : "attach"));
-    // Attachments and printing come with their own commands; until then the
-    // buttons stay disabled whatever is selected. No auto-fill target exists yet.
-    GetAction(Command::Attachment)->setEnabled(false);
-    m_attachmentTool->setEnabled(false);
-    GetAction(Command::Print)->setEnabled(false);
-    GetAction(Command::AutoFill)->setEnabled(false);
+    for (Command command : { Command::Attachment, Command::Print, Command::AutoFill })
+        GetAction(command)->setEnabled(IsCommandAvailable(command));
+    m_attachmentTool->setEnabled(GetAction(Command::Attachment)->isEnabled());
 }
 
 void CTessarinDesktopView::RequestEdit(CRecord* record)
@@ -385,6 +490,7 @@ template<typename Change> void CTessarinDesktopView::ChangeSelected(Change chang
         record->SetChanged(true);
         if (WriteRecord(*record)) {
             lastChanged = record;
+            m_listModel->RecordChanged(record);
             continue;
         }
         before.RestoreTo(*record);
@@ -394,8 +500,12 @@ template<typename Change> void CTessarinDesktopView::ChangeSelected(Change chang
     }
     if (lastChanged)
         m_app.OnRecordEdited(lastChanged);
+    // The counts of both selectors follow the move. The list keeps its rows,
+    // redrawn in place, so the records just changed stay in sight and selected;
+    // tree and panel are ordered by type and group and are built anew.
     FillSelectors();
-    RebuildPresentation(GetSelectedRecord());
+    if (m_presentation != List)
+        RebuildPresentation(GetSelectedRecord());
     ShowSelectedRecord();
 }
 
@@ -567,7 +677,7 @@ void CTessarinDesktopView::FillMoveMenu(QMenu& menu, const Items& items, Uid uid
     for (const auto* item : items) {
         if (item->IsRemoved())
             continue;
-        QAction* action = menu.addAction(FromCp1252(item->GetName()));
+        QAction* action = menu.addAction(PlainMenuText(FromCp1252(item->GetName())));
         const CUID uid = item->GetUID();
         action->setCheckable(true);
         action->setChecked(std::all_of(records.begin(), records.end(),
@@ -582,48 +692,59 @@ std::unique_ptr<QMenu> CTessarinDesktopView::CreateContextMenu()
     menu->setObjectName(QStringLiteral("recordContextMenu"));
     const std::vector<CRecord*> records = GetSelectedRecords();
     const std::size_t count = records.size();
-    CRecord* selected = GetSelectedRecord();
+    for (const std::optional<Command>& entry : kContextMenu) {
+        if (!entry)
+            menu->addSeparator();
+        else if (*entry == kSubmenus)
+            AddMoveSubmenus(*menu, records);
+        else
+            AddContextEntry(*menu, *entry, count);
+    }
+    return menu;
+}
 
-    QAction* edit = menu->addAction(CRecordIcons::Glyph("edit"), QStringLiteral("&Edit Item..."));
-    edit->setEnabled(false); // with the record editor
-    menu->addSeparator();
-    QMenu* types = menu->addMenu(LoadString(StringId::TypeColumn));
-    QMenu* groups = menu->addMenu(LoadString(StringId::GroupColumn));
-    const bool mayMove = count > 0 && CanEditAll(records);
+// A command in the context menu: the command's own handler, enabled when the
+// command is and the number of selected records suits it.
+void CTessarinDesktopView::AddContextEntry(QMenu& menu, Command which, std::size_t count)
+{
+    const CommandRow& row = RowOf(which);
+    const QAction* command = GetAction(which);
+    const QString text = row.contextText ? LoadString(*row.contextText) : command->text();
+    QAction* entry = menu.addAction(command->icon(), text);
+    bool suits = true;
+    switch (row.inContextMenu) {
+    case InContextMenu::OneRecord:
+        suits = count == 1;
+        break;
+    case InContextMenu::SomeRecords:
+        suits = count > 0;
+        break;
+    case InContextMenu::Always:
+    case InContextMenu::No:
+        break;
+    }
+    entry->setEnabled(suits && IsCommandAvailable(which));
+    connect(entry, &QAction::triggered, this, [this, which] { RunCommand(which); });
+}
+
+// The Type and Group submenus, filled only when every selected record may be edited.
+void CTessarinDesktopView::AddMoveSubmenus(QMenu& menu, const std::vector<CRecord*>& records)
+{
+    QMenu* types = menu.addMenu(LoadString(StringId::TypeColumn));
+    QMenu* groups = menu.addMenu(LoadString(StringId::GroupColumn));
+    const bool mayMove = !records.empty() && CanEditAll(records);
     types->setEnabled(mayMove);
     groups->setEnabled(mayMove);
-    if (mayMove) {
-        FillMoveMenu(
-            *types, m_app.GetDatabase().GetTypes().Types(),
-            [](const CRecord& record) { return record.GetTypeUID(); },
-            &CTessarinDesktopView::ChangeTypeOfSelected);
-        FillMoveMenu(
-            *groups, m_app.GetDatabase().GetGroups().Groups(),
-            [](const CRecord& record) { return record.GetGroupUID(); },
-            &CTessarinDesktopView::ChangeGroupOfSelected);
-    }
-    menu->addSeparator();
-    QAction* customize = menu->addAction(QStringLiteral("Customize &Fields..."));
-    customize->setEnabled(false);
-    QAction* remove = menu->addAction(CRecordIcons::Glyph("delete"), QStringLiteral("Delete"));
-    remove->setEnabled(count > 0);
-    connect(remove, &QAction::triggered, this, &CTessarinDesktopView::DeleteItems);
-    QAction* duplicate = menu->addAction(CRecordIcons::Glyph("duplicate"), QStringLiteral("Duplicate..."));
-    duplicate->setEnabled(false);
-    menu->addSeparator();
-    QAction* exportMail
-        = menu->addAction(CRecordIcons::Glyph("export-mail"), QStringLiteral("E&xport/Email vID"));
-    exportMail->setEnabled(false);
-    QAction* autoFill = menu->addAction(CRecordIcons::Glyph("autofill"), QStringLiteral("Auto Fill"));
-    autoFill->setEnabled(false);
-    QAction* print = menu->addAction(CRecordIcons::Glyph("print"), QStringLiteral("&Print"));
-    print->setEnabled(false);
-    const bool hasAttachment = selected && selected->HasAttachment();
-    QAction* attachment
-        = menu->addAction(CRecordIcons::Glyph(hasAttachment ? "detach" : "attach"),
-                          LoadString(hasAttachment ? StringId::DeleteAttachment : StringId::AddAttachment));
-    attachment->setEnabled(false);
-    return menu;
+    if (!mayMove)
+        return;
+    FillMoveMenu(
+        *types, m_app.GetDatabase().GetTypes().Types(),
+        [](const CRecord& record) { return record.GetTypeUID(); },
+        &CTessarinDesktopView::ChangeTypeOfSelected);
+    FillMoveMenu(
+        *groups, m_app.GetDatabase().GetGroups().Groups(),
+        [](const CRecord& record) { return record.GetGroupUID(); },
+        &CTessarinDesktopView::ChangeGroupOfSelected);
 }
 
 void CTessarinDesktopView::ShowContextMenu(const QPoint& globalPos, QWidget*)

@@ -3,6 +3,7 @@
 #include "storage/CustomIcons.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -24,8 +25,24 @@ void ensureResources()
     (void)done;
 }
 
+// A greyed tool button must be plain to tell from an enabled one at a glance:
+// its glyph is drawn grey and faint, where the style's own greying keeps much
+// of the glyph's weight.
+QPixmap disabledForm(const QPixmap& pixmap)
+{
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 35 / 100);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
 // Drawn once per size from the vector image, so the icons need no image plug-in.
-QIcon iconFromSvg(const QString& path)
+QIcon iconFromSvg(const QString& path, bool withDisabledForm = false)
 {
     ensureResources();
     QSvgRenderer renderer(path);
@@ -40,6 +57,8 @@ QIcon iconFromSvg(const QString& path)
         renderer.render(&painter, QRectF(0, 0, size, size));
         painter.end();
         icon.addPixmap(pixmap);
+        if (withDisabledForm)
+            icon.addPixmap(disabledForm(pixmap), QIcon::Disabled);
     }
     return icon;
 }
@@ -70,7 +89,7 @@ QIcon CRecordIcons::Glyph(const char* name)
     const QString key = QString::fromLatin1(name);
     auto found = cache.find(key);
     if (found == cache.end())
-        found = cache.insert(key, iconFromSvg(QStringLiteral(":/tessarin/icons/ui-%1.svg").arg(key)));
+        found = cache.insert(key, iconFromSvg(QStringLiteral(":/tessarin/icons/ui-%1.svg").arg(key), true));
     return *found;
 }
 

@@ -4,6 +4,7 @@
 #include "model/ItemLists.h"
 #include "workspace/ColumnLayout.h"
 #include "workspace/RecordIcons.h"
+#include "workspace/ShownText.h"
 
 #include <algorithm>
 
@@ -284,7 +285,7 @@ QVariant CRecordTableModel::headerData(int section, Qt::Orientation orientation,
             return QStringLiteral("Note");
         if (column == RecordColumn::Attachment)
             return QStringLiteral("Attachment");
-        return m_titles[static_cast<std::size_t>(section)];
+        return PlainToolTip(m_titles[static_cast<std::size_t>(section)]); // a type's label
     default:
         return {};
     }

@@ -10,6 +10,7 @@
 #include "storage/AppPrefs.h"
 #include "storage/DatabaseObj.h"
 #include "workspace/ColumnLayout.h"
+#include "workspace/EmptyListHint.h"
 #include "workspace/PanelModels.h"
 #include "workspace/RecordCounts.h"
 #include "workspace/RecordTableModel.h"
@@ -121,6 +122,7 @@ CTessarinDesktopView::CTessarinDesktopView(CTessarinDesktopApp& app, QWidget* pa
     CreateWidgets();
     CreateToolBar();
     ConnectSignals();
+    CreateEmptyListHints();
     ApplyUserFont();
     ApplyRowColour();
     LoadCustomIcons();
@@ -324,6 +326,13 @@ void CTessarinDesktopView::SetManagementHandler(std::function<void(ItemKind kind
 {
     m_manage = std::move(handler);
     m_bar->SetManagementAvailable(bool(m_manage));
+    // The menu's Edit Types... and Edit Groups... open the same management.
+    SetCommandHandler(Command::EditTypes,
+                      m_manage ? std::function<void()>([this] { m_manage(ItemKind::Type); })
+                               : std::function<void()>());
+    SetCommandHandler(Command::EditGroups,
+                      m_manage ? std::function<void()>([this] { m_manage(ItemKind::Group); })
+                               : std::function<void()>());
 }
 
 void CTessarinDesktopView::ConnectSignals()
@@ -469,6 +478,16 @@ bool CTessarinDesktopView::event(QEvent* event)
 
 void CTessarinDesktopView::ClearRecordBuffers()
 {
+    // The reload makes new records: what was selected is found again by identifier.
+    m_selectionBeforeReload.clear();
+    const std::vector<CRecord*> selected = GetSelectedRecords();
+    const CRecord* current = CurrentRecord(selected);
+    if (current)
+        m_selectionBeforeReload.push_back(current->GetUID());
+    for (const CRecord* record : selected) {
+        if (record != current)
+            m_selectionBeforeReload.push_back(record->GetUID());
+    }
     QuietSelection quiet(m_quietSelection);
     m_saveLayoutTimer->stop();
     m_listModel->Clear();
@@ -476,7 +495,6 @@ void CTessarinDesktopView::ClearRecordBuffers()
     m_panelTypeModel->Clear();
     m_panelRecordModel->Clear();
     m_detail->Clear();
-    m_lastViewed = nullptr;
     m_customIcons.Clear();
     m_icons.Clear();
     m_iconsLoaded = false;
@@ -484,6 +502,13 @@ void CTessarinDesktopView::ClearRecordBuffers()
 
 void CTessarinDesktopView::RefreshAll()
 {
+    // After a reload the records are new objects, found again by identifier;
+    // after other rebuilds the selected ones are still there, unless removed.
+    std::vector<CRecord*> keep
+        = m_selectionBeforeReload.empty() ? GetSelectedRecords() : RecordsOfUids(m_selectionBeforeReload);
+    std::erase_if(keep, [](const CRecord* record) { return record->IsRemoved(); });
+    CRecord* current = CurrentRecord(keep);
+    m_selectionBeforeReload.clear();
     CTypeItem* type = CurrentTypeItem();
     const CTypeItem* stored = m_app.GetDatabase().GetTypes().FindType(m_currentType);
     if (m_currentType != ALL_ITEMS_UID && (!stored || stored->IsRemoved())) {
@@ -491,17 +516,63 @@ void CTessarinDesktopView::RefreshAll()
         ApplyColumnLayout(true);
     } else if (type) {
         // A reload makes new type items: they take the layout the user has.
-        type->SetColumns(m_layout);
+        type->SetColumns(m_storedLayout);
         ApplyColumnLayout(false);
     }
     if (!m_iconsLoaded)
         LoadCustomIcons();
     m_listModel->RefreshNames();
     FillSelectors();
-    RebuildPresentation(nullptr);
+    RebuildKeepingSelection(keep, current);
     if (m_presentation == Panel)
         RebuildSmartList();
     ShowSelectedRecord();
+}
+
+// Of the selected records, the one with the keyboard focus (in the list), or
+// the first.
+CRecord* CTessarinDesktopView::CurrentRecord(const std::vector<CRecord*>& selected) const
+{
+    if (selected.empty())
+        return nullptr;
+    CRecord* focused = m_presentation == List ? m_listModel->RecordAt(m_listView->currentIndex().row())
+                                              : GetSelectedRecord();
+    return std::find(selected.begin(), selected.end(), focused) != selected.end() ? focused
+                                                                                  : selected.front();
+}
+
+std::vector<CRecord*> CTessarinDesktopView::RecordsOfUids(const std::vector<CUID>& uids) const
+{
+    std::vector<CRecord*> records;
+    if (uids.empty())
+        return records;
+    const std::unordered_set<CUID> wanted(uids.begin(), uids.end());
+    CRecord* first = nullptr;
+    for (CRecord* record : m_app.GetDatabase().GetRecords().Records()) {
+        if (!wanted.count(record->GetUID()))
+            continue;
+        if (record->GetUID() == uids.front())
+            first = record;
+        else
+            records.push_back(record);
+    }
+    if (first)
+        records.insert(records.begin(), first); // the current one first
+    return records;
+}
+
+void CTessarinDesktopView::RebuildKeepingSelection(const std::vector<CRecord*>& records, CRecord* current)
+{
+    if (m_presentation != List) {
+        RebuildPresentation(current);
+        return;
+    }
+    RebuildList();
+    QuietSelection quiet(m_quietSelection);
+    RestoreListSelection(records, current);
+    const int row = current ? m_listModel->RowOf(current) : -1;
+    if (row >= 0)
+        m_listView->scrollTo(m_listModel->index(row, 0));
 }
 
 void CTessarinDesktopView::OnClosing()
@@ -550,6 +621,8 @@ void CTessarinDesktopView::SetPresentation(Presentation presentation)
 {
     if (presentation < Panel || presentation > Tree)
         presentation = List;
+    // The selected record stays selected where the new presentation shows it.
+    CRecord* selected = GetSelectedRecord();
     {
         const QSignalBlocker blocker(m_bar->SearchBox());
         m_bar->SearchBox()->clear();
@@ -562,9 +635,10 @@ void CTessarinDesktopView::SetPresentation(Presentation presentation)
     m_pages->setCurrentIndex(presentation);
     m_bar->SetPresentation(presentation);
     CAppPrefMgr::GetInstance()->SetLastView(User(), presentation);
-    RebuildPresentation(nullptr);
+    RebuildPresentation(selected);
     m_detail->setVisible(m_showDetails);
     ShowSelectedRecord();
+    UpdateEmptyListHints();
     if (presentation == List)
         m_listView->setFocus();
 }
@@ -602,6 +676,7 @@ void CTessarinDesktopView::ChooseType(const CUID& type)
     ShowRecordDetails(nullptr);
     UpdateAttachmentButton(GetSelectedRecord());
     UpdateCommandStates();
+    UpdateEmptyListHints();
 }
 
 void CTessarinDesktopView::SetSearchText(const QString& text)
@@ -634,6 +709,7 @@ void CTessarinDesktopView::RunSearch()
     ShowRecordDetails(selected);
     UpdateAttachmentButton(selected);
     UpdateCommandStates();
+    UpdateEmptyListHints();
 }
 
 // ---------------------------------------------------------------------------
@@ -689,8 +765,10 @@ void CTessarinDesktopView::RebuildPresentation(CRecord* select)
     switch (m_presentation) {
     case List:
         RebuildList();
-        if (select)
+        if (select) {
+            QuietSelection quiet(m_quietSelection);
             SelectRecord(select);
+        }
         break;
     case Tree:
         RebuildTree(select);
@@ -867,8 +945,8 @@ void CTessarinDesktopView::ApplyColumnLayout(bool reload)
 {
     CTypeItem* type = CurrentTypeItem();
     if (reload) {
-        m_layout = RecordColumn::LayoutForDisplay(type ? type->GetColumns()
-                                                       : CAppPrefMgr::GetInstance()->GetColumns());
+        m_storedLayout = type ? type->GetColumns() : CAppPrefMgr::GetInstance()->GetColumns();
+        m_layout = RecordColumn::LayoutForDisplay(m_storedLayout);
         m_layoutChanged = false;
     }
     m_applyingLayout = true;
@@ -903,11 +981,11 @@ void CTessarinDesktopView::SaveColumnLayout()
         return;
     m_layoutChanged = false;
     if (CTypeItem* type = CurrentTypeItem()) {
-        type->SetColumns(m_layout);
+        type->SetColumns(m_storedLayout);
         return;
     }
-    if (m_layout != CAppPrefMgr::GetInstance()->GetColumns() && User())
-        CAppPrefMgr::GetInstance()->SetColumns(User(), m_layout);
+    if (m_storedLayout != CAppPrefMgr::GetInstance()->GetColumns() && User())
+        CAppPrefMgr::GetInstance()->SetColumns(User(), m_storedLayout);
 }
 
 void CTessarinDesktopView::OnHeaderResized(int section, int, int newSize)
@@ -917,7 +995,11 @@ void CTessarinDesktopView::OnHeaderResized(int section, int, int newSize)
     const int column = m_listModel->ColumnAt(section);
     if (RecordColumn::HasFixedWidth(column))
         return;
-    m_layout.SetWidth(entryIndexOf(m_layout, column), std::max<int>(newSize, CShowColumns::kMinimumWidth));
+    const int width = std::max<int>(newSize, CShowColumns::kMinimumWidth);
+    m_layout.SetWidth(entryIndexOf(m_layout, column), width);
+    // Only this column is the user's choice: the widths shown for the others
+    // may be made up for display and stay out of the stored layout.
+    m_storedLayout.SetWidth(entryIndexOf(m_storedLayout, column), width);
     m_layoutChanged = true;
     m_saveLayoutTimer->start();
 }
@@ -1053,14 +1135,13 @@ void CTessarinDesktopView::OnSelectionChanged()
     CRecord* record = GetSelectedRecord();
     ShowRecordDetails(record);
     UpdateAttachmentButton(record);
-    if (record && record != m_lastViewed)
+    if (record)
         OnRecordSelected(record);
     UpdateCommandStates();
 }
 
 void CTessarinDesktopView::OnRecordSelected(CRecord* record)
 {
-    m_lastViewed = record;
     m_app.OnRecordViewed(record);
     m_app.GetDatabase().GetItemWriter().IncrementViewCount(*record);
     if (m_presentation == Panel)
@@ -1189,8 +1270,50 @@ void CTessarinDesktopView::OnRecordsImported(const std::vector<CRecord*>& record
     ShowSelectedRecord();
 }
 
+// The record that takes the place of the first removed one in the shown
+// order: the next that stays, or else the nearest one above.
+namespace {
+
+CRecord* successorOfRemoved(const std::vector<CRecord*>& shown)
+{
+    const auto firstRemoved
+        = std::find_if(shown.begin(), shown.end(), [](const CRecord* record) { return record->IsRemoved(); });
+    if (firstRemoved == shown.end())
+        return nullptr;
+    const auto below
+        = std::find_if(firstRemoved, shown.end(), [](const CRecord* record) { return !record->IsRemoved(); });
+    if (below != shown.end())
+        return *below;
+    const auto above = std::find_if(std::make_reverse_iterator(firstRemoved), shown.rend(),
+                                    [](const CRecord* record) { return !record->IsRemoved(); });
+    return above != shown.rend() ? *above : nullptr;
+}
+
+} // namespace
+
+std::vector<CRecord*> CTessarinDesktopView::ShownRecords() const
+{
+    switch (m_presentation) {
+    case List:
+        return m_listModel->Rows();
+    case Panel:
+        return m_panelRecordModel->Records();
+    case Tree:
+        break;
+    }
+    std::vector<CRecord*> records;
+    for (int row = 0; row < m_treeModel->rowCount(); ++row) {
+        const QModelIndex type = m_treeModel->index(row, 0);
+        for (int child = 0; child < m_treeModel->rowCount(type); ++child)
+            records.push_back(m_treeModel->RecordAt(m_treeModel->index(child, 0, type)));
+    }
+    return records;
+}
+
 void CTessarinDesktopView::OnSelectedRecordsRemoved()
 {
+    // The next row is selected, so the user can go on from where they were.
+    CRecord* next = successorOfRemoved(ShownRecords());
     switch (m_presentation) {
     case List: {
         QuietSelection quiet(m_quietSelection);
@@ -1205,11 +1328,56 @@ void CTessarinDesktopView::OnSelectedRecordsRemoved()
         break;
     case Panel:
         FillGroupSelector();
-        RebuildPanelTypeList(nullptr);
+        RebuildPanelTypeList(next);
         RebuildSmartList();
         break;
     }
-    if (m_lastViewed && m_lastViewed->IsRemoved())
-        m_lastViewed = nullptr;
+    if (next) {
+        QuietSelection quiet(m_quietSelection);
+        SelectRecord(next);
+    }
     ShowSelectedRecord();
+    UpdateEmptyListHints();
+}
+
+// ---------------------------------------------------------------------------
+// Empty lists
+
+void CTessarinDesktopView::CreateEmptyListHints()
+{
+    const std::pair<Presentation, QAbstractItemView*> lists[] = {
+        { Panel, m_panelRecords },
+        { List, m_listView },
+        { Tree, m_treeView },
+    };
+    for (const auto& [presentation, list] : lists) {
+        m_emptyHints[std::size_t(presentation)] = new CEmptyListHint(
+            *list, [this, presentation = presentation] { return EmptyListReason(presentation); });
+    }
+}
+
+// Why a presentation shows no record: the search, or in the list the type
+// filter. An empty group or safe needs no explaining.
+QString CTessarinDesktopView::EmptyListReason(Presentation presentation) const
+{
+    if (m_filter.IsActive()) {
+        // In the panel the record list is also empty while no type row is chosen.
+        if (presentation == Panel && m_panelTypeModel->rowCount() > 0)
+            return {};
+        return LoadString(StringId::NoRecordsMatch).arg(m_bar->SearchBox()->text().trimmed());
+    }
+    if (presentation == List && m_currentType != ALL_ITEMS_UID)
+        return LoadString(StringId::NoRecordsOfType);
+    return {};
+}
+
+void CTessarinDesktopView::UpdateEmptyListHints()
+{
+    for (CEmptyListHint* hint : m_emptyHints)
+        hint->Update();
+}
+
+QString CTessarinDesktopView::EmptyListHintText() const
+{
+    return m_emptyHints[std::size_t(m_presentation)]->ShownText();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CCategoryItem;
+class CEmptyListHint;
 class CMainFrame;
 class CPanelTypeModel;
 class CRecord;
@@ -61,10 +62,10 @@ public:
         Tree = 2,
     };
 
-    // The commands of the menus, tool buttons and accelerators. Those whose work
-    // comes with the record editor, import and export, printing, the duplicate
-    // finder, the lock, auto-fill and the management dialogs are shown but stay
-    // disabled until then.
+    // The commands of the menus, tool buttons, context menu and accelerators,
+    // described by one table (DesktopViewCommands.cpp). Those whose work comes
+    // with the record editor, import and export, printing, the duplicate finder,
+    // the lock and auto-fill are shown but stay disabled until their handler is set.
     enum class Command : int
     {
         NewItem,
@@ -178,6 +179,12 @@ public:
     // The record context menu for the current selection, as a right click shows it.
     std::unique_ptr<QMenu> CreateContextMenu();
     QAction* GetAction(Command command) const;
+    // What a command does. Menus, tool buttons and the context menu run it; a
+    // command without a handler stays disabled everywhere.
+    void SetCommandHandler(Command command, std::function<void()> handler);
+    void RunCommand(Command command);
+    // It has a handler and the state of the view allows it now.
+    bool IsCommandAvailable(Command command) const;
 
     // The parts, for tests and for the frame.
     CWorkspaceBar* Bar() const { return m_bar; }
@@ -193,6 +200,8 @@ public:
     CRecordNameModel* PanelRecordModel() const { return m_panelRecordModel; }
     QStandardItemModel* SmartListModel() const { return m_smartModel; }
     CTessarinDetailView* DetailView() const { return m_detail; }
+    // The line an empty record area of the current presentation shows, or empty.
+    QString EmptyListHintText() const;
     const CRecordIcons& Icons() const { return m_icons; }
 
     // Hooks for the dialogs of later commands (type and group management).
@@ -242,6 +251,16 @@ private:
     void FillPanelRecordList(int typeRow, CRecord* select);
     void FillPanelRecordListFromSmartList(int smartRow);
     void RunSearch();
+    void CreateEmptyListHints();
+    QString EmptyListReason(Presentation presentation) const;
+    void UpdateEmptyListHints();
+    // The records shown, in the order of the current presentation.
+    std::vector<CRecord*> ShownRecords() const;
+    // Rebuilds the record area and selects these records again, as the view's
+    // own doing: they count no view.
+    void RebuildKeepingSelection(const std::vector<CRecord*>& records, CRecord* current);
+    std::vector<CRecord*> RecordsOfUids(const std::vector<CUID>& uids) const;
+    CRecord* CurrentRecord(const std::vector<CRecord*>& selected) const;
     void OnRecordsImported(const std::vector<CRecord*>& records);
     void OnSelectedRecordsRemoved();
 
@@ -274,6 +293,8 @@ private:
     template<typename Items, typename Uid, typename Apply>
     void FillMoveMenu(QMenu& menu, const Items& items, Uid uidOfRecord, Apply apply);
     void ShowContextMenu(const QPoint& globalPos, QWidget* origin);
+    void AddContextEntry(QMenu& menu, Command command, std::size_t count);
+    void AddMoveSubmenus(QMenu& menu, const std::vector<CRecord*>& records);
     void OnRecordDroppedOnType(const CUID& localUid, CTypeItem* type);
     void RequestEdit(CRecord* record);
 
@@ -287,14 +308,16 @@ private:
     bool m_unmasked = false;
     unsigned m_searchFieldMask = CSearchFilter::kAllFields;
     CSearchFilter m_filter;
-    CShowColumns m_layout;
+    CShowColumns m_layout; // as shown
+    CShowColumns m_storedLayout; // as stored: the widths the user sized, the rest as they were
     LocaleSettings m_locale;
 
     CCustomIconResList m_customIcons;
     CRecordIcons m_icons;
     bool m_iconsLoaded = false;
-    CRecord* m_lastViewed = nullptr;
     int m_quietSelection = 0; // selections made by the view itself, not by the user
+    // What was selected when a reload let go of the records, by identifier.
+    std::vector<CUID> m_selectionBeforeReload;
     bool m_applyingLayout = false;
     bool m_layoutChanged = false; // by the user, since it was applied or saved
     bool m_menusInstalled = false;
@@ -316,8 +339,10 @@ private:
     QStandardItemModel* m_smartModel = nullptr;
     CRecordNameModel* m_panelRecordModel = nullptr;
     CTessarinDetailView* m_detail = nullptr;
+    std::array<CEmptyListHint*, 3> m_emptyHints {}; // by presentation
     QTimer* m_saveLayoutTimer = nullptr;
     std::array<QAction*, static_cast<std::size_t>(Command::Count)> m_actions {};
+    std::array<std::function<void()>, static_cast<std::size_t>(Command::Count)> m_handlers {};
     QAction* m_maskTool = nullptr; // the tool button reads "Mask" / "Unmask"
     QAction* m_attachmentTool = nullptr;
 };

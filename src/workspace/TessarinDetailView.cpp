@@ -4,6 +4,7 @@
 #include "model/ItemLists.h"
 #include "platform/AppStyle.h"
 #include "workspace/RecordIcons.h"
+#include "workspace/ShownText.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -113,6 +114,7 @@ void CTessarinDetailView::BuildRecordPage()
     m_icon->setFixedSize(36, 36);
     m_title = new QLabel(content);
     m_title->setObjectName(QStringLiteral("detailTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_title->installEventFilter(this);
@@ -142,7 +144,7 @@ void CTessarinDetailView::BuildRecordPage()
     m_attachmentRow = new QWidget(content);
     auto* clip = new QLabel(m_attachmentRow);
     clip->setPixmap(CRecordIcons::Glyph("attachment").pixmap(16, 16));
-    m_attachment = MakeValue();
+    m_attachment = MakeValue(false);
     m_attachment->setParent(m_attachmentRow);
     auto* attachmentLayout = new QHBoxLayout(m_attachmentRow);
     attachmentLayout->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +153,7 @@ void CTessarinDetailView::BuildRecordPage()
     attachmentLayout->addWidget(m_attachment, 1);
 
     m_noteCaption = MakeCaption(QStringLiteral("Note"));
-    m_note = MakeValue();
+    m_note = MakeValue(false);
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -172,7 +174,9 @@ void CTessarinDetailView::BuildRecordPage()
 
 QLabel* CTessarinDetailView::MakeCaption(const QString& text)
 {
-    auto* caption = new QLabel(text, m_scroll->widget() ? m_scroll->widget() : m_scroll);
+    auto* caption = new QLabel(m_scroll->widget() ? m_scroll->widget() : m_scroll);
+    caption->setTextFormat(Qt::PlainText); // labels, type and group names come from the safe
+    caption->setText(text);
     QFont small = caption->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     caption->setFont(small);
@@ -181,16 +185,20 @@ QLabel* CTessarinDetailView::MakeCaption(const QString& text)
     return caption;
 }
 
-QLabel* CTessarinDetailView::MakeValue()
+// A value is shown as the characters it holds; only a link is markup, made
+// here from the escaped value.
+QLabel* CTessarinDetailView::MakeValue(bool link)
 {
     auto* value = new QLabel(m_scroll->widget() ? m_scroll->widget() : m_scroll);
     value->setWordWrap(true);
-    value->setTextFormat(Qt::RichText);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    value->setTextFormat(link ? Qt::RichText : Qt::PlainText);
+    value->setTextInteractionFlags(link ? Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                        : Qt::TextSelectableByMouse);
     value->setOpenExternalLinks(false);
     value->setFont(m_valueFont);
     value->installEventFilter(this);
-    connect(value, &QLabel::linkActivated, this, [this](const QString& href) { OpenLink(QUrl(href)); });
+    if (link)
+        connect(value, &QLabel::linkActivated, this, [this](const QString& href) { OpenLink(QUrl(href)); });
     return value;
 }
 
@@ -239,10 +247,11 @@ void CTessarinDetailView::AddFieldRow(const Field& field)
     auto* row = new QVBoxLayout;
     row->setSpacing(2);
     row->addWidget(MakeCaption(field.label));
-    QLabel* value = MakeValue();
-    value->setText(field.link.isEmpty() ? field.value.toHtmlEscaped() : linkHtml(field.value, field.link));
-    if (field.link.isValid())
-        value->setToolTip(field.link.toString());
+    const bool link = !field.link.isEmpty();
+    QLabel* value = MakeValue(link);
+    value->setText(link ? linkHtml(field.value, field.link) : field.value);
+    if (link)
+        value->setToolTip(PlainToolTip(field.link.toString()));
     row->addWidget(value);
     m_fieldRows->addLayout(row);
     m_fields.push_back(field);
@@ -289,12 +298,10 @@ void CTessarinDetailView::ShowRecord(CRecord* record, bool unmasked)
 void CTessarinDetailView::ShowAttachmentAndNote(const CRecord& record)
 {
     m_attachmentText = FromCp1252(record.GetAttachmentName());
-    m_attachment->setText(m_attachmentText.toHtmlEscaped());
+    m_attachment->setText(m_attachmentText);
     m_attachmentRow->setVisible(record.HasAttachment());
     m_noteText = FromCp1252(record.GetNote());
-    m_note->setText(m_noteText.toHtmlEscaped()
-                        .replace(QLatin1String("\r\n"), QLatin1String("<br>"))
-                        .replace(QLatin1Char('\n'), QLatin1String("<br>")));
+    m_note->setText(QString(m_noteText).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     m_noteCaption->setVisible(record.HasNote());
     m_note->setVisible(record.HasNote());
 }

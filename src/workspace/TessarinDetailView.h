@@ -72,7 +72,7 @@ private:
     void ClearFieldRows();
     void AddFieldRow(const Field& field);
     QLabel* MakeCaption(const QString& text);
-    QLabel* MakeValue();
+    QLabel* MakeValue(bool link);
     void ShowAttachmentAndNote(const CRecord& record);
 
     const CTypesList* m_types = nullptr;

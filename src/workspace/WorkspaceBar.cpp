@@ -6,10 +6,13 @@
 #include "workspace/RecordCounts.h"
 #include "workspace/RecordIcons.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QToolButton>
 
@@ -32,15 +35,33 @@ int indexOfUid(const QComboBox& selector, const CUID& uid)
     return selector.findData(uidText(uid), kUidRole);
 }
 
+// Wide enough for its longest entry, name and count: the layout may not
+// squeeze it below that, and its list opens at least as wide.
 QComboBox* makeSelector(QWidget* parent, const char* name)
 {
     auto* selector = new QComboBox(parent);
     selector->setObjectName(QString::fromLatin1(name));
-    selector->setMinimumWidth(150);
-    selector->setMaximumWidth(280);
     selector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    selector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     selector->setMaxVisibleItems(20);
     return selector;
+}
+
+// Names longer than this are elided in the closed selector; its list shows
+// them whole.
+constexpr int kSelectorMaximumWidth = 320;
+
+void fitSelectorToEntries(QComboBox& selector)
+{
+    selector.setMaximumWidth(kSelectorMaximumWidth);
+    selector.setMinimumWidth(std::min(selector.sizeHint().width(), kSelectorMaximumWidth));
+    int widest = 0;
+    for (int i = 0; i < selector.count(); ++i)
+        widest = std::max(widest, selector.view()->fontMetrics().horizontalAdvance(selector.itemText(i)));
+    constexpr int kEntryPadding = 24; // the entry's margins and check mark room
+    selector.view()->setMinimumWidth(widest + kEntryPadding
+                                     + selector.view()->verticalScrollBar()->sizeHint().width()
+                                     + 2 * selector.view()->frameWidth());
 }
 
 } // namespace
@@ -76,10 +97,10 @@ CWorkspaceBar::CWorkspaceBar(QWidget* parent)
     layout->setContentsMargins(8, 4, 8, 6);
     layout->setSpacing(6);
     layout->addWidget(groupLabel);
-    layout->addWidget(m_groups, 1);
+    layout->addWidget(m_groups);
     layout->addSpacing(8);
     layout->addWidget(typeLabel);
-    layout->addWidget(m_types, 1);
+    layout->addWidget(m_types);
     layout->addSpacing(10);
     for (QToolButton* button : m_presentations)
         layout->addWidget(button);
@@ -95,6 +116,19 @@ CWorkspaceBar::CWorkspaceBar(QWidget* parent)
     for (int i = 0; i < 3; ++i)
         connect(m_presentations[i], &QToolButton::clicked, this, [this, i] { emit PresentationChosen(i); });
     connect(m_search, &QLineEdit::textChanged, this, &CWorkspaceBar::SearchTextChanged);
+    m_search->installEventFilter(this);
+}
+
+// Escape in the search box clears it; in an empty box it is left to the window.
+bool CWorkspaceBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && !m_search->text().isEmpty()) {
+        m_search->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 CWorkspaceBar::~CWorkspaceBar() = default;
@@ -154,6 +188,7 @@ CUID CWorkspaceBar::FillGroupSelector(const CCategoryList& groups, const CRecord
     }
     m_groups->addItem(LoadString(StringId::EditGroupsEntry), uidText(EDIT_ENTRY_UID));
     enableEditEntry(*m_groups, m_managementAvailable);
+    fitSelectorToEntries(*m_groups);
     const bool noGroup = m_groups->count() == 1;
     int selected = noGroup ? -1 : indexOfUid(*m_groups, current);
     if (selected < 0 && !noGroup)
@@ -175,6 +210,7 @@ void CWorkspaceBar::FillTypeSelector(const CTypesList& types, const CRecordCount
     }
     m_types->addItem(LoadString(StringId::EditTypesEntry), uidText(EDIT_ENTRY_UID));
     enableEditEntry(*m_types, m_managementAvailable);
+    fitSelectorToEntries(*m_types);
     SelectType(current);
 }
 

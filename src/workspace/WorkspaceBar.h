@@ -59,6 +59,9 @@ signals:
     void PresentationChosen(int presentation);
     void SearchTextChanged(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnGroupActivated(int index);
     void OnTypeActivated(int index);

@@ -91,6 +91,43 @@ private slots:
              { "delete", "view-list", "view-tree", "view-panel", "note", "attachment", "search" })
             QVERIFY2(OpaquePixels(Image(CRecordIcons::Glyph(name))) > 10, name);
     }
+
+    // A disabled tool button must be plain to tell from an enabled one: its
+    // glyph is grey and at most half as strong.
+    void disabledGlyphsAreFaint_data()
+    {
+        QTest::addColumn<QString>("glyph");
+        for (const char* glyph : { "delete", "edit", "print", "reload", "new-item" })
+            QTest::newRow(glyph) << QString::fromLatin1(glyph);
+    }
+
+    void disabledGlyphsAreFaint()
+    {
+        QFETCH(QString, glyph);
+        const QIcon icon = CRecordIcons::Glyph(glyph.toLatin1().constData());
+        const auto ink = [](const QImage& image, bool* coloured) {
+            qint64 alpha = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    alpha += qAlpha(pixel);
+                    if (qAlpha(pixel) > 0 && (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel)))
+                        *coloured = true;
+                }
+            }
+            return alpha;
+        };
+        bool normalColoured = false;
+        bool disabledColoured = false;
+        const QImage normal = icon.pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage disabled
+            = icon.pixmap(20, 20, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+        const qint64 normalInk = ink(normal, &normalColoured);
+        QVERIFY(normalInk > 0);
+        QVERIFY2(ink(disabled, &disabledColoured) * 2 <= normalInk,
+                 "the disabled glyph is as strong as the enabled one");
+        QVERIFY(!disabledColoured);
+    }
 };
 
 QTEST_MAIN(TestRecordIcons)

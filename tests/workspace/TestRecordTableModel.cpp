@@ -3,6 +3,7 @@
 #include "workspace/RecordIcons.h"
 #include "workspace/RecordTableModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 
@@ -22,6 +23,9 @@ private:
     std::unique_ptr<CRecordTableModel> MakeModel(CSortKey key, const CSearchFilter& filter = {})
     {
         auto model = std::make_unique<CRecordTableModel>();
+        // Checks the model's answers and signals on every change the test makes.
+        new QAbstractItemModelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     model.get());
         model->SetSources(&m_safe.types, &m_safe.groups, &m_icons, LocaleSettings {});
         model->SetLayout(CShowColumns::TypeDefault(), nullptr);
         model->SetSearch(filter);

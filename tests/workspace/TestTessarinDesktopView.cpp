@@ -18,16 +18,20 @@
 #include "workspace/TessarinDetailView.h"
 #include "workspace/WorkspaceBar.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <map>
@@ -100,6 +104,13 @@ public:
             return account;
         });
         m_started = m_app->InitInstance();
+        if (!m_started)
+            return;
+        // The view's models are checked on every change the tests make.
+        for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*> {
+                 View().ListModel(), View().TreeModel(), View().PanelTypeModel(), View().PanelRecordModel() })
+            new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                         model);
     }
 
     ~Session() { Close(); }
@@ -153,6 +164,12 @@ public:
     }
 
     int ListSection(int column) { return View().ListModel()->SectionOf(column); }
+
+    QString ListCell(const std::string& name, int column)
+    {
+        const int row = View().ListModel()->RowOf(Record(name));
+        return View().ListModel()->index(row, ListSection(column)).data().toString();
+    }
 
 private:
     QTemporaryDir m_folder;
@@ -472,6 +489,14 @@ private slots:
         view.DeleteItems();
         QCOMPARE(messages->Texts(), QStringList({ "You don't have privilege to delete record." }));
         QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = '" + m_groupIds["Gamma"] + "'"), 3);
+
+        messages->Clear();
+        view.SetPresentation(CTessarinDesktopView::Panel);
+        QVERIFY(view.SelectRecord(session.Record("Gamma Bank")));
+        view.DeleteItems();
+        QCOMPARE(messages->Texts(), QStringList({ "You don't have privilege to delete record." }));
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = '" + m_groupIds["Gamma"] + "'"), 3);
+        QVERIFY(!session.Record("Gamma Bank")->IsRemoved());
     }
 
     void deleteSelectedRecords()
@@ -499,7 +524,9 @@ private slots:
         QVERIFY(!session.ListNames().contains("10"));
         QCOMPARE(view.Bar()->GroupSelector()->itemText(0), QString("Alpha (4)"));
         QCOMPARE(view.Bar()->TypeSelector()->itemText(0), QString("All Types (11)"));
-        QVERIFY(!view.GetSelectedRecord());
+        // The row after them is selected.
+        QVERIFY(view.GetSelectedRecord());
+        QVERIFY(!view.GetSelectedRecord()->IsRemoved());
         QCOMPARE(Count("SELECT COUNT(*) FROM EVENTLOGGERTABLE WHERE NAME = 'Delete record'"), 2);
     }
 
@@ -569,8 +596,25 @@ private slots:
                      .at(0)
                      .at(0),
                  m_groupIds["Beta"]);
-        QVERIFY(!session.ListNames().contains("Zeta Web"));
         QCOMPARE(view.Bar()->GroupSelector()->itemText(1), QString("Beta (3)"));
+        // The row stays where it was, redrawn, and selected: the user sees what changed.
+        QVERIFY(session.ListNames().contains("Zeta Web"));
+        QCOMPARE(session.ListCell("Zeta Web", RecordColumn::Group), QString("Beta"));
+        QCOMPARE(view.GetSelectedRecord(), session.Record("Zeta Web"));
+        QCOMPARE(view.DetailView()->GroupText(), QString("Beta"));
+
+        // So do several rows whose type changes.
+        session.SelectRows({ "Zeta Web", "9" });
+        view.ChangeTypeOfSelected(CUID::FromString(kMembership));
+        QCOMPARE(TypeOnServer("9"), std::string(kMembership));
+        QCOMPARE(session.ListCell("9", RecordColumn::Type), QString("Membership"));
+        QCOMPARE(session.ListCell("Zeta Web", RecordColumn::Type), QString("Membership"));
+        std::vector<CRecord*> selected = view.GetSelectedRecords();
+        std::sort(selected.begin(), selected.end());
+        std::vector<CRecord*> expected { session.Record("Zeta Web"), session.Record("9") };
+        std::sort(expected.begin(), expected.end());
+        QVERIFY(selected == expected);
+        QVERIFY(Entries(*view.Bar()->TypeSelector()).contains("Membership (2)"));
     }
 
     void headerSortingTwiceReverses()
@@ -633,13 +677,26 @@ private slots:
         view.ChooseType(ALL_ITEMS_UID); // the type keeps its layout
         const CTypeItem* web = session.Database().GetTypes().FindType(CUID::FromString(kWeb));
         QCOMPARE(web->GetColumns().At(3).width, uint16_t(200));
+        // A field nobody sized keeps the width it had, not the one it was shown with.
+        QCOMPARE(web->GetColumns().At(4).width, CShowColumns::TypeDefault().At(4).width);
 
         // The layout for all types is the user's own and is stored.
         header->resizeSection(2, 180);
+        QVERIFY(header->sectionSize(session.ListSection(RecordColumn::FirstField)) > 50);
         session.Close();
-        QCOMPARE(Count("SELECT COLUMN2 FROM COLUMNINFOTABLE WHERE USERID = '" + m_userId
-                       + "' AND TYPEID = '000000000000FFFF'"),
-                 65536 + 180);
+        const auto stored = [&](int column) {
+            return Count("SELECT COLUMN" + std::to_string(column) + " FROM COLUMNINFOTABLE WHERE USERID = '"
+                         + m_userId + "' AND TYPEID = '000000000000FFFF'");
+        };
+        QCOMPARE(stored(2), 65536 + 180);
+        // Only what the user sized: field 1 keeps the width of a layout nobody sized.
+        QCOMPARE(stored(3), 65536 + 50);
+
+        // The next start shows the sized column as sized and the others as before.
+        Session again(kUser, kPassword);
+        QHeaderView* shown = again.View().ListView()->horizontalHeader();
+        QCOMPARE(shown->sectionSize(again.ListSection(RecordColumn::Group)), 180);
+        QCOMPARE(shown->sectionSize(again.ListSection(RecordColumn::FirstField)), 170);
     }
 
     void contextMenu()
@@ -727,6 +784,16 @@ private slots:
         QVERIFY(session.ListNames().contains("Renamed Web"));
         QVERIFY(!session.ListNames().contains("9"));
         QCOMPARE(view.Bar()->GroupSelector()->itemText(0), QString("Alpha (5)"));
+        // The record selected before is selected again, as the reload made it.
+        QVERIFY(view.GetSelectedRecord());
+        QCOMPARE(view.GetSelectedRecord()->GetUID().ToString(), m_recordIds["Bank of Nowhere"]);
+        QCOMPARE(view.DetailView()->GetRecord(), view.GetSelectedRecord());
+        // One that another client deleted meanwhile cannot be.
+        session.SelectRows({ "10" });
+        DeleteOnServer("10");
+        view.ReloadDatabase();
+        QVERIFY(!session.ListNames().contains("10"));
+        QVERIFY(!view.GetSelectedRecord());
         QVERIFY(!view.DetailView()->GetRecord());
     }
 
@@ -837,6 +904,381 @@ private slots:
         QCOMPARE(messages->Texts(), QStringList({ "You don't have privilege to import record." }));
     }
 
+    // Every selection the user makes counts a view, also of the record viewed
+    // last; what the view selects again by itself (after a presentation switch,
+    // a sort, a reload) counts nothing.
+    void userSelectionsCountViewsAndRestoredOnesDoNot()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        const auto views = [&] {
+            return Count("SELECT VIEWCOUNT FROM RECORDTABLE WHERE RECORDID = '"
+                         + m_recordIds["Bank of Nowhere"] + "'");
+        };
+        session.SelectRows({ "Bank of Nowhere" });
+        QCOMPARE(views(), 1);
+        view.ListView()->selectionModel()->clearSelection();
+        session.SelectRows({ "Bank of Nowhere" });
+        QCOMPARE(views(), 2);
+
+        const CUID bank = session.Record("Bank of Nowhere")->GetUID();
+        for (auto presentation :
+             { CTessarinDesktopView::Tree, CTessarinDesktopView::Panel, CTessarinDesktopView::List }) {
+            view.SetPresentation(presentation);
+            QVERIFY(view.GetSelectedRecord());
+            QCOMPARE(view.GetSelectedRecord()->GetUID(), bank);
+            QCOMPARE(view.DetailView()->GetRecord(), view.GetSelectedRecord());
+        }
+        view.ClickHeader(session.ListSection(RecordColumn::FirstField));
+        view.ReloadDatabase();
+        QVERIFY(view.GetSelectedRecord());
+        QCOMPARE(view.GetSelectedRecord()->GetUID(), bank);
+        QCOMPARE(views(), 2);
+    }
+
+    void deleteSelectsTheNextRecord_data()
+    {
+        QTest::addColumn<int>("presentation");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("list") << int(CTessarinDesktopView::List) << "Bank of Nowhere"
+                              << "Notes Holder";
+        QTest::newRow("list, the last row: the one above") << int(CTessarinDesktopView::List) << "Zeta Web"
+                                                           << "Notes Holder";
+        QTest::newRow("tree") << int(CTessarinDesktopView::Tree) << "9"
+                              << "Notes Holder";
+        QTest::newRow("panel") << int(CTessarinDesktopView::Panel) << "9"
+                               << "Notes Holder";
+    }
+
+    void deleteSelectsTheNextRecord()
+    {
+        QFETCH(int, presentation);
+        QFETCH(QString, deleted);
+        QFETCH(QString, next);
+        SetPref("LASTVIEW", std::to_string(presentation));
+        SetPref("SORTINFO", "65539");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        ScopedMessages messages;
+        QVERIFY(view.SelectRecord(session.Record(deleted.toStdString())));
+        view.DeleteItems();
+        QVERIFY(session.Record(deleted.toStdString())->IsRemoved());
+        CRecord* expected = session.Record(next.toStdString());
+        QCOMPARE(view.GetSelectedRecord(), expected);
+        QCOMPARE(view.DetailView()->GetRecord(), expected);
+        // Selected by the view, not by the user: no view counted.
+        QCOMPARE(Count("SELECT VIEWCOUNT FROM RECORDTABLE WHERE RECORDID = '"
+                       + m_recordIds[next.toStdString()] + "'"),
+                 0);
+    }
+
+    // An empty list caused by the search or the type filter says so, in plain text.
+    void anEmptyListSaysWhy()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        QCOMPARE(view.EmptyListHintText(), QString());
+        view.SetSearchText("<b>nothing</b>");
+        QCOMPARE(session.ListNames(), QStringList());
+        QCOMPARE(view.EmptyListHintText(), QString::fromUtf8("No records match \u201C<b>nothing</b>\u201D"));
+        for (const QLabel* hint : view.findChildren<QLabel*>(QStringLiteral("emptyListHint"))) {
+            if (hint->isVisibleTo(&view))
+                QCOMPARE(hint->textFormat(), Qt::PlainText);
+        }
+        view.SetSearchText("");
+        QCOMPARE(view.EmptyListHintText(), QString());
+        view.ChooseType(CUID::FromString(kMembership));
+        QCOMPARE(view.EmptyListHintText(), QString("No records of this type"));
+        view.ChooseType(ALL_ITEMS_UID);
+        QCOMPARE(view.EmptyListHintText(), QString());
+
+        for (auto presentation : { CTessarinDesktopView::Tree, CTessarinDesktopView::Panel }) {
+            view.SetPresentation(presentation);
+            QCOMPARE(view.EmptyListHintText(), QString());
+            view.SetSearchText("nothing at all");
+            QCOMPARE(view.EmptyListHintText(),
+                     QString::fromUtf8("No records match \u201Cnothing at all\u201D"));
+            view.SetSearchText("zeta");
+            QCOMPARE(view.EmptyListHintText(), QString());
+        }
+    }
+
+    // Names, labels and values as other clients store them, in Windows-1252, with
+    // bytes 0x80-0x9F and accented letters: every place that shows them shows the
+    // same characters, and the search finds them.
+    void windows1252TextsOnScreen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("quotes, ellipsis, euro")
+            << QByteArray("\x93Zeta\x94 \x85 \x80"
+                          "5")
+            << QString::fromUtf8("\u201CZeta\u201D \u2026 \u20AC5") << QString::fromUtf8("\u20AC");
+        QTest::newRow("dashes, trade mark, letters with carons")
+            << QByteArray("\x96\x97 \x99 \x8A\x9A\x8E\x9E\x9F")
+            << QString::fromUtf8("\u2013\u2014 \u2122 \u0160\u0161\u017D\u017E\u0178")
+            << QString::fromUtf8("\u00FF");
+        QTest::newRow("accented letters")
+            << QByteArray("Caf\xE9 na\xEFve \xC5ngstr\xF6m \xDF")
+            << QString::fromUtf8("Caf\u00E9 na\u00EFve \u00C5ngstr\u00F6m \u00DF")
+            << QString::fromUtf8("\u00E9");
+        QTest::newRow("ampersand and markup")
+            << QByteArray("R&D <b>\x80</b>") << QString::fromUtf8("R&D <b>\u20AC</b>")
+            << QString::fromUtf8("r&d");
+    }
+
+    void windows1252TextsOnScreen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(QString, search);
+        const std::string text = bytes.toStdString();
+        const auto stored
+            = [&](const std::string& suffix) { return "x'" + Hex(m_safe->Encode(text + suffix)) + "'"; };
+        m_safe->Exec("UPDATE GROUPTABLE SET NAME = " + stored(" group") + " WHERE UID = '"
+                     + m_groupIds["Alpha"] + "'");
+        m_safe->Exec("UPDATE TYPETABLE SET NAME = " + stored(" type") + ", FIELD2 = " + stored(" label")
+                     + " WHERE UID = '" + kWeb + "'");
+        m_safe->Exec("UPDATE RECORDTABLE SET FIELD1 = " + stored(" record") + ", FIELD2 = " + stored(" value")
+                     + " WHERE RECORDID = '" + m_recordIds["Zeta Web"] + "'");
+        SetPref("LASTVIEW", "1");
+        SetPref("CURRENTCATEGORY", "'" + m_groupIds["Alpha"] + "'");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        const QString group = shown + " group";
+        const QString type = shown + " type";
+        const QString record = shown + " record";
+        const std::string recordBytes = text + " record";
+
+        QVERIFY(Entries(*view.Bar()->GroupSelector()).contains(group + " (6)"));
+        QVERIFY(Entries(*view.Bar()->TypeSelector()).contains(type + " (6)"));
+        QCOMPARE(session.ListCell(recordBytes, RecordColumn::FirstField), record);
+        QCOMPARE(session.ListCell(recordBytes, RecordColumn::FirstField + 1), shown + " value");
+        QCOMPARE(session.ListCell(recordBytes, RecordColumn::Type), type);
+        QCOMPARE(session.ListCell(recordBytes, RecordColumn::Group), group);
+
+        session.SelectRows({ recordBytes });
+        CTessarinDetailView& detail = *view.DetailView();
+        QCOMPARE(detail.TitleText(), record);
+        QCOMPARE(detail.TypeText(), type);
+        QCOMPARE(detail.GroupText(), group);
+        QCOMPARE(detail.Fields().at(1).label, shown + " label");
+        QCOMPARE(detail.Fields().at(1).value, shown + " value");
+
+        // The context menu's entries show the names as they are ("&" is no mnemonic there).
+        auto menu = view.CreateContextMenu();
+        QStringList typeEntries;
+        QStringList groupEntries;
+        for (QAction* action : menu->actions()) {
+            if (action->menu() && action->menu()->title() == "Type")
+                for (QAction* entry : action->menu()->actions())
+                    typeEntries << entry->text();
+            if (action->menu() && action->menu()->title() == "Group")
+                for (QAction* entry : action->menu()->actions())
+                    groupEntries << entry->text();
+        }
+        const auto asMenuText = [](QString name) { return name.replace("&", "&&"); };
+        QVERIFY(typeEntries.contains(asMenuText(type)));
+        QVERIFY(groupEntries.contains(asMenuText(group)));
+
+        view.ChooseType(CUID::FromString(kWeb));
+        QCOMPARE(view.ListModel()
+                     ->headerData(session.ListSection(RecordColumn::FirstField + 1), Qt::Horizontal)
+                     .toString(),
+                 shown + " label");
+        // Its tip shows the label as it stands, markup or not.
+        const QString tip = view.ListModel()
+                                ->headerData(session.ListSection(RecordColumn::FirstField + 1),
+                                             Qt::Horizontal, Qt::ToolTipRole)
+                                .toString();
+        QTextDocument rendered;
+        if (Qt::mightBeRichText(tip))
+            rendered.setHtml(tip);
+        else
+            rendered.setPlainText(tip);
+        QCOMPARE(rendered.toPlainText(), shown + " label");
+        view.ChooseType(ALL_ITEMS_UID);
+
+        // Typed into the search box, a character outside ASCII finds the record.
+        view.Bar()->SearchBox()->setFocus();
+        for (const QChar character : search) // typed as a keyboard sends them, text and all
+            QTest::sendKeyEvent(QTest::Click, view.Bar()->SearchBox(), Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+        QCOMPARE(view.Bar()->SearchBox()->text(), search);
+        QCOMPARE(session.ListNames(), QStringList({ record }));
+        view.Bar()->SearchBox()->clear();
+
+        view.SetPresentation(CTessarinDesktopView::Tree);
+        CRecordTreeModel& tree = *view.TreeModel();
+        const QStringList nodes = Texts(tree);
+        QVERIFY(nodes.contains(type + " (4)"));
+        QVERIFY(Texts(tree, tree.index(nodes.indexOf(type + " (4)"), 0)).contains(record));
+
+        view.SetPresentation(CTessarinDesktopView::Panel);
+        QVERIFY(view.SelectRecord(session.Record(recordBytes)));
+        QVERIFY(Texts(*view.PanelTypeModel()).contains(type + " (4)"));
+        QVERIFY(Texts(*view.PanelRecordModel()).contains(record));
+    }
+
+    // A user whose own record rights lack delete is refused in a group that does
+    // not decide for itself, in every presentation; nothing is deleted.
+    void refusalByTheUsersOwnRights_data()
+    {
+        QTest::addColumn<int>("presentation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("list") << int(CTessarinDesktopView::List)
+                              << "You don't have privilege to delete selected record(s).";
+        QTest::newRow("tree") << int(CTessarinDesktopView::Tree)
+                              << "You don't have privilege to delete record.";
+        QTest::newRow("panel") << int(CTessarinDesktopView::Panel)
+                               << "You don't have privilege to delete record.";
+    }
+
+    void refusalByTheUsersOwnRights()
+    {
+        QFETCH(int, presentation);
+        QFETCH(QString, message);
+        CPermissionChange noDelete;
+        noDelete.record = 3; // add and edit
+        m_safe->Safe().SetPermissions(kUser, noDelete);
+        SetPref("LASTVIEW", std::to_string(presentation));
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        ScopedMessages messages;
+        QVERIFY(view.SelectRecord(session.Record("Bank of Nowhere")));
+        view.DeleteItems();
+        QCOMPARE(messages->Texts(), QStringList({ message }));
+        QVERIFY(!session.Record("Bank of Nowhere")->IsRemoved());
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = '" + m_groupIds["Alpha"] + "'"), 6);
+        // The edit right is the user's too: the context menu moves records.
+        auto menu = view.CreateContextMenu();
+        for (QAction* action : menu->actions()) {
+            if (action->menu())
+                QVERIFY(action->isEnabled() && !action->menu()->actions().isEmpty());
+        }
+    }
+
+    // With one record the user may edit and one they may not, nothing that
+    // changes all of them is offered or done.
+    void aSelectionMixingAnEditableAndARefusedRecord()
+    {
+        SetPref("LASTVIEW", "1");
+        SetPref("SORTINFO", "65539");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        // 9 goes to Delta, where the group allows adding only; its row stays.
+        session.SelectRows({ "9" });
+        view.ChangeGroupOfSelected(GroupUid("Delta"));
+        QCOMPARE(session.ListCell("9", RecordColumn::Group), QString("Delta"));
+
+        session.SelectRows({ "Zeta Web", "9" });
+        auto menu = view.CreateContextMenu();
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) {
+                QVERIFY(!action->isEnabled());
+                QVERIFY(action->menu()->actions().isEmpty());
+            }
+        }
+        ScopedMessages messages;
+        view.DeleteItems();
+        QCOMPARE(messages->Texts(),
+                 QStringList({ "You don't have privilege to delete selected record(s)." }));
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID IN ('" + m_recordIds["Zeta Web"]
+                       + "', '" + m_recordIds["9"] + "')"),
+                 2);
+        QVERIFY(!session.Record("Zeta Web")->IsRemoved());
+    }
+
+    // Moving records to another group is a change of each record: it asks the
+    // right to edit them where they are, not the right to add in the target
+    // group (a move creates no record).
+    void movingIntoAGroupWithoutTheAddRight()
+    {
+        const std::string archive = m_safe->AddGroup("Archive", 2, true); // edit only
+        m_safe->Exec("INSERT INTO USERGROUPTABLE (GROUPID, USERID) VALUES ('" + archive + "', '" + m_userId
+                     + "')");
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        session.SelectRows({ "Zeta Web" });
+        auto menu = view.CreateContextMenu();
+        QAction* target = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->menu() && action->menu()->title() == "Group")
+                for (QAction* entry : action->menu()->actions())
+                    target = entry->text() == "Archive" ? entry : target;
+        }
+        QVERIFY(target);
+        QVERIFY(target->isEnabled());
+        ScopedMessages messages;
+        target->trigger();
+        QCOMPARE(messages->Texts(), QStringList());
+        QCOMPARE(m_safe
+                     ->QueryRows("SELECT GROUPUID FROM RECORDTABLE WHERE RECORDID = ?",
+                                 { m_recordIds["Zeta Web"] })
+                     .at(0)
+                     .at(0),
+                 archive);
+    }
+
+    // Menus, tool buttons and the context menu run a command through its one
+    // handler; a command without one is disabled everywhere, and setting it
+    // enables the command wherever its rule allows.
+    void commandsRunThroughOneTable()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        using Command = CTessarinDesktopView::Command;
+        std::unique_ptr<QMenu> menu;
+        const auto contextEntry = [&](const QString& text) -> std::pair<bool, QAction*> {
+            menu = view.CreateContextMenu();
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text)
+                    return { action->isEnabled(), action };
+            }
+            return { false, nullptr };
+        };
+        QAction* edit = view.GetAction(Command::EditItem);
+        QVERIFY(view.ToolBar()->actions().contains(edit));
+        session.SelectRows({ "Zeta Web" });
+        QVERIFY(!edit->isEnabled());
+        QVERIFY(!contextEntry("&Edit Item...").first);
+
+        std::vector<CRecord*> edited;
+        view.SetCommandHandler(Command::EditItem, [&] { edited.push_back(view.GetSelectedRecord()); });
+        QVERIFY(edit->isEnabled());
+        QVERIFY(contextEntry("&Edit Item...").first);
+        contextEntry("&Edit Item...").second->trigger();
+        edit->trigger();
+        QCOMPARE(edited, std::vector<CRecord*>(2, session.Record("Zeta Web")));
+        // The rule: exactly one selected record.
+        session.SelectRows({ "Zeta Web", "9" });
+        QVERIFY(!edit->isEnabled());
+        QVERIFY(!contextEntry("&Edit Item...").first);
+
+        // The context menu's Delete is the command's, whatever handler it has.
+        int deletions = 0;
+        view.SetCommandHandler(Command::DeleteItem, [&] { ++deletions; });
+        contextEntry("Delete").second->trigger();
+        view.GetAction(Command::DeleteItem)->trigger();
+        QCOMPARE(deletions, 2);
+
+        // Management of types and groups comes with the selectors' handler.
+        QVERIFY(!view.GetAction(Command::EditTypes)->isEnabled());
+        std::vector<int> managed;
+        view.SetManagementHandler([&](int kind) { managed.push_back(kind); });
+        view.GetAction(Command::EditTypes)->trigger();
+        view.GetAction(Command::EditGroups)->trigger();
+        QCOMPARE(managed, std::vector<int>({ ItemKind::Type, ItemKind::Group }));
+        view.SetManagementHandler({});
+        QVERIFY(!view.GetAction(Command::EditGroups)->isEnabled());
+    }
+
     // Not a check: with TESSARIN_SCREENSHOT_DIR set, the main window on the demo
     // safe is saved in every presentation, for people to look at (run it under
     // xvfb-run with QT_QPA_PLATFORM=xcb to see the desktop's fonts).
@@ -883,6 +1325,11 @@ private slots:
         QVERIFY(view.SelectRecord(attached));
         QTest::qWait(200);
         QVERIFY(frame.grab().save(folder + QStringLiteral("/details.png")));
+        // A search that matches nothing says so in the empty list.
+        view.SetSearchText(QStringLiteral("no such record"));
+        QTest::qWait(200);
+        QVERIFY(frame.grab().save(folder + QStringLiteral("/empty-filter.png")));
+        view.SetSearchText(QString());
         // The smallest the window gets.
         frame.resize(frame.minimumSize());
         QTest::qWait(200);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 // The detail pane: which fields it lists, secrets as "****" until unmasked,
 // which values are links and what they open.
@@ -25,6 +27,52 @@ private:
         for (const auto& field : pane.Fields())
             labels << field.label;
         return labels;
+    }
+
+    // What a label puts on screen: its characters when it takes them as plain
+    // text, else what its markup renders to.
+    static QString Shown(const QLabel& label)
+    {
+        const bool rich = label.textFormat() == Qt::RichText
+            || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+        if (!rich)
+            return label.text();
+        QTextDocument document;
+        document.setHtml(label.text());
+        return document.toPlainText();
+    }
+
+    static QStringList ShownTexts(const CTessarinDetailView& pane)
+    {
+        QStringList texts;
+        for (const QLabel* label : pane.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&pane) && !label->text().isEmpty())
+                texts << Shown(*label);
+        }
+        return texts;
+    }
+
+    // The address a label's link leads to, read from the label itself.
+    static QString LinkOf(const QLabel& label)
+    {
+        QTextDocument document;
+        document.setHtml(label.text());
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto part = block.begin(); !part.atEnd(); ++part) {
+                if (part.fragment().charFormat().isAnchor())
+                    return part.fragment().charFormat().anchorHref();
+            }
+        }
+        return {};
+    }
+
+    static QLabel* LabelShowing(const CTessarinDetailView& pane, const QString& text)
+    {
+        for (QLabel* label : pane.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&pane) && Shown(*label) == text)
+                return label;
+        }
+        return nullptr;
     }
 
     static QString ValueOf(const CTessarinDetailView& pane, const QString& label)
@@ -147,19 +195,70 @@ private slots:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
 
-        QLabel* link = nullptr;
-        for (QLabel* label : pane.findChildren<QLabel*>()) {
-            if (label->isVisible() && label->text().contains(QLatin1String("<a href")))
-                link = label;
-        }
+        QLabel* link = LabelShowing(pane, "ann@example.com");
         QVERIFY(link);
-        emit link->linkActivated(QStringLiteral("mailto:ann@example.com"));
+        QCOMPARE(LinkOf(*link), QString("mailto:ann@example.com"));
+        // A click on the link's text opens what the label links to.
+        QTest::mouseClick(link, Qt::LeftButton, {},
+                          QPoint(link->fontMetrics().horizontalAdvance('a') / 2 + 1, link->height() / 2));
         QCOMPARE(opened, QList<QUrl>({ QUrl("mailto:ann@example.com") }));
 
         QSignalSpy edits(&pane, &CTessarinDetailView::EditRequested);
         QTest::mouseDClick(link, Qt::LeftButton);
         QCOMPARE(edits.count(), 1);
         QCOMPARE(edits.first().first().value<CRecord*>(), record);
+    }
+
+    // Another client may have written markup into any text: it is shown as the
+    // characters it is, never rendered, and never loads what it points to.
+    void storedMarkupIsShownAsText()
+    {
+        MemorySafe safe;
+        CTypeItem* type
+            = safe.AddType(0x30, "<b>Bold Type</b>",
+                           { "<img src=\"file:///etc/hosts\">Site", "<a href=\"http://x\">User</a>" });
+        CCategoryItem* group = safe.AddGroup(0x300, "<i>Group</i> &amp;");
+        CRecord* record = safe.AddRecord(
+            type, group,
+            { "<img src=\"file:///tmp/x.png\">Title", "<s>zed</s>", "", "", "", "", "<h1>F7</h1>" },
+            "<b>note</b>\r\nline <br> two");
+        record->SetAttachmentName("<u>a.pdf</u>");
+        CTessarinDetailView pane;
+        pane.SetSources(&safe.types, &safe.groups, &m_icons);
+        pane.ShowRecord(record, true);
+        pane.resize(300, 600);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+        const QStringList shown = ShownTexts(pane);
+        for (const char* text :
+             { "<img src=\"file:///tmp/x.png\">Title", "Type: <b>Bold Type</b>\nGroup: <i>Group</i> &amp;",
+               "<img src=\"file:///etc/hosts\">Site", "<a href=\"http://x\">User</a>", "<s>zed</s>",
+               "<h1>F7</h1>", "<u>a.pdf</u>", "<b>note</b>\nline <br> two" })
+            QVERIFY2(shown.contains(QString::fromLatin1(text)), text);
+    }
+
+    // Values, the title and the note can be selected with the mouse for copying.
+    void plainValuesAreSelectableWithTheMouse()
+    {
+        CRecord* record
+            = m_safe.AddRecord(m_web, m_group, { "Selectable Site", "someone.long.name" }, "a note");
+        CTessarinDetailView pane;
+        pane.SetSources(&m_safe.types, &m_safe.groups, &m_icons);
+        pane.ShowRecord(record, false);
+        pane.resize(300, 500);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        for (const char* text : { "Selectable Site", "someone.long.name", "a note" }) {
+            QLabel* label = LabelShowing(pane, QString::fromLatin1(text));
+            QVERIFY2(label, text);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            const int y = label->height() / 2;
+            QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, y));
+            QTest::mouseMove(label, QPoint(label->width() - 2, y));
+            QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 2, y));
+            QVERIFY2(label->hasSelectedText(), text);
+        }
     }
 };
 

@@ -2,8 +2,10 @@
 #include "workspace/RecordCounts.h"
 #include "workspace/WorkspaceBar.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -164,6 +166,48 @@ private slots:
         QVERIFY(bar.PresentationButton(0)->isEnabled());
         QVERIFY(bar.PresentationButton(1)->isEnabled());
         QVERIFY(!bar.PresentationButton(2)->isEnabled());
+    }
+
+    // However narrow the window, a selector shows its longest entry whole, name
+    // and count, and its list opens wide enough for every entry.
+    void selectorsFitTheirLongestEntry()
+    {
+        MemorySafe safe;
+        CTypeItem* identity = safe.AddType(0x14, "Identity Document");
+        safe.AddType(0x15, "Web Login");
+        CCategoryItem* group = safe.AddGroup(0x100, "Engineering Operations");
+        safe.AddRecord(identity, group, { "passport" });
+        CWorkspaceBar bar;
+        const CRecordCounts counts = CRecordCounts::Of(safe.records);
+        bar.FillTypeSelector(safe.types, counts, identity->GetUID());
+        bar.FillGroupSelector(safe.groups, counts, group->GetUID());
+        bar.resize(300, bar.sizeHint().height());
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        for (QComboBox* selector : { bar.TypeSelector(), bar.GroupSelector() }) {
+            const QString longest = selector->itemText(selector->currentIndex());
+            QVERIFY2(selector->width() >= selector->sizeHint().width(), qPrintable(longest));
+            QVERIFY2(selector->width() > selector->fontMetrics().horizontalAdvance(longest) + 20,
+                     qPrintable(longest));
+            for (int i = 0; i < selector->count(); ++i)
+                QVERIFY(selector->view()->minimumWidth()
+                        >= selector->fontMetrics().horizontalAdvance(selector->itemText(i)));
+        }
+        QCOMPARE(bar.TypeSelector()->currentText(), QString("Identity Document (1)"));
+    }
+
+    void escapeClearsTheSearch()
+    {
+        CWorkspaceBar bar;
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QSignalSpy changes(&bar, &CWorkspaceBar::SearchTextChanged);
+        bar.SearchBox()->setFocus();
+        QTest::keyClicks(bar.SearchBox(), "bank");
+        QCOMPARE(bar.SearchBox()->text(), QString("bank"));
+        QTest::keyClick(bar.SearchBox(), Qt::Key_Escape);
+        QCOMPARE(bar.SearchBox()->text(), QString());
+        QCOMPARE(changes.last().first().toString(), QString());
     }
 };
 
