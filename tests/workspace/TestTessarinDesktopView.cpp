@@ -1270,11 +1270,11 @@ private slots:
 
         // Management of types and groups comes with the selectors' handler.
         QVERIFY(!view.GetAction(Command::EditTypes)->isEnabled());
-        std::vector<int> managed;
-        view.SetManagementHandler([&](int kind) { managed.push_back(kind); });
+        std::vector<ItemKind> managed;
+        view.SetManagementHandler([&](ItemKind kind) { managed.push_back(kind); });
         view.GetAction(Command::EditTypes)->trigger();
         view.GetAction(Command::EditGroups)->trigger();
-        QCOMPARE(managed, std::vector<int>({ ItemKind::Type, ItemKind::Group }));
+        QVERIFY(managed == std::vector<ItemKind>({ ItemKind::Type, ItemKind::Group }));
         view.SetManagementHandler({});
         QVERIFY(!view.GetAction(Command::EditGroups)->isEnabled());
     }
