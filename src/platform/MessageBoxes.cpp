@@ -2,7 +2,12 @@
 
 #include "platform/GuiThread.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QStringList>
 #include <mutex>
 
@@ -55,12 +60,35 @@ MessageAnswer answerOf(int button)
     }
 }
 
+// A message box sizes itself to its text; a short text under a long caption
+// would cut the caption off. The caption's width plus what the window frame's
+// buttons take is kept as the least width.
+void keepCaptionVisible(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle());
+    constexpr int kFrameButtonsWidth = 120;
+    const int width = captionWidth + kFrameButtonsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
 MessageAnswer showBox(const MessageRequest& request)
 {
     QMessageBox box(boxIcon(request.icon), request.caption.isEmpty() ? ApplicationTitle() : request.caption,
                     request.text, boxButtons(request.buttons), request.parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!request.details.isEmpty()) {
+        box.setInformativeText(request.details);
+        if (auto* details = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            details->setTextFormat(Qt::PlainText);
+    }
     if (request.buttons == MessageButtons::YesNo)
         box.setDefaultButton(request.noIsDefault ? QMessageBox::No : QMessageBox::Yes);
+    keepCaptionVisible(box);
     return answerOf(box.exec());
 }
 
@@ -91,8 +119,17 @@ void SetMessageSink(std::shared_ptr<MessageSink> sink)
     installedSink = std::move(sink);
 }
 
-MessageAnswer ShowMessage(const MessageRequest& request)
+bool IsRefusalText(const QString& text)
 {
+    return text.startsWith(QLatin1String("You don't have privilege to"));
+}
+
+MessageAnswer ShowMessage(const MessageRequest& given)
+{
+    MessageRequest request = given;
+    // Refusals come from many places; they all look alike.
+    if (IsRefusalText(request.text))
+        request.icon = MessageIcon::Warning;
     std::shared_ptr<MessageSink> sink;
     {
         std::lock_guard lock(sinkMutex);
