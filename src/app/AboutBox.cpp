@@ -22,7 +22,7 @@ QString AboutDetails()
           << QStringLiteral("Licensed for use within your organisation. All rights reserved.") << QString()
           << QStringLiteral("Qt %1 (built with %2)").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR))
           << QString::fromStdString(ConnectorVersion())
-          << QStringLiteral("Client library %1").arg(QString::fromStdString(ClientLibraryVersion()));
+          << QStringLiteral("MariaDB Connector/C %1").arg(QString::fromStdString(ClientLibraryVersion()));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QStringList>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -60,18 +61,22 @@ MessageAnswer answerOf(int button)
     }
 }
 
-// A message box sizes itself to its text; a short text under a long caption
-// would cut the caption off. The caption's width plus what the window frame's
-// buttons take is kept as the least width.
-void keepCaptionVisible(QMessageBox& box)
+// A message box sizes itself to its text: a short text under a long caption
+// would cut the caption off, and the details would wrap after a few words. The
+// least width holds the caption with the window frame's buttons, and the
+// details' longest line (up to a reading width) beside the icon.
+void keepCaptionAndDetailsReadable(QMessageBox& box, const QString& details)
 {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid)
         return;
-    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
-    const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle());
     constexpr int kFrameButtonsWidth = 120;
-    const int width = captionWidth + kFrameButtonsWidth;
+    constexpr int kIconAndMarginsWidth = 110;
+    constexpr int kReadingWidth = 560;
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kFrameButtonsWidth;
+    for (const QString& line : details.split(QLatin1Char('\n')))
+        width = std::max(width, std::min(box.fontMetrics().horizontalAdvance(line), kReadingWidth) + kIconAndMarginsWidth);
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
                   1, grid->columnCount());
 }
@@ -88,7 +93,7 @@ MessageAnswer showBox(const MessageRequest& request)
     }
     if (request.buttons == MessageButtons::YesNo)
         box.setDefaultButton(request.noIsDefault ? QMessageBox::No : QMessageBox::Yes);
-    keepCaptionVisible(box);
+    keepCaptionAndDetailsReadable(box, request.details);
     return answerOf(box.exec());
 }
 

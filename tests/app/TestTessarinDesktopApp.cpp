@@ -650,7 +650,7 @@ void TestTessarinDesktopApp::aboutNamesVersionsAndLibraries()
              qPrintable(about.details));
     QVERIFY2(about.details.contains(QRegularExpression(QStringLiteral("MySQL Connector/C\\+\\+ \\d+\\.\\d+\\.\\d+"))),
              qPrintable(about.details));
-    QVERIFY2(about.details.contains(QRegularExpression(QStringLiteral("Client library \\d+\\.\\d+"))),
+    QVERIFY2(about.details.contains(QRegularExpression(QStringLiteral("MariaDB Connector/C \\d+\\.\\d+"))),
              qPrintable(about.details));
     QVERIFY2(about.details.contains(QStringLiteral("Licensed")), qPrintable(about.details));
 }
