@@ -212,6 +212,7 @@ void CTessarinDesktopView::CreateWidgets()
     layout->addWidget(records, 1);
 
     m_saveLayoutTimer = new QTimer(this);
+    m_saveLayoutTimer->setObjectName(QStringLiteral("columnLayoutSaveTimer"));
     m_saveLayoutTimer->setSingleShot(true);
     m_saveLayoutTimer->setInterval(400);
     // A reload or delete job behind the progress window is replacing the lists
