@@ -449,7 +449,8 @@ void TestTessarinDesktopApp::lostConnectionAsksToReconnect()
             auto* user = dialog->findChild<QLineEdit*>(QStringLiteral("userEdit"));
             accountShown = user->text();
             accountReadOnly = user->isReadOnly() && dialog->IsReconnectMode();
-            dialog->findChild<QLineEdit*>(QStringLiteral("hostEdit"))->setText(QStringLiteral("127.0.0.1"));
+            // The same server under another name of its address.
+            dialog->findChild<QLineEdit*>(QStringLiteral("hostEdit"))->setText(QStringLiteral("127.1"));
             dialog->findChild<QWidget*>(QStringLiteral("portEdit"))
                 ->findChild<QLineEdit*>()
                 ->setText(QString::number(TestServer::Port()));
@@ -458,6 +459,7 @@ void TestTessarinDesktopApp::lostConnectionAsksToReconnect()
             dialog->accept();
         });
     });
+    QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("rita@127.0.0.1 \u2014 Tessarin Enterprise"));
     // Any statement now meets the lost connection.
     QVERIFY(!CAppPrefMgr::GetInstance()->SetSortInfo(app->GetCurrentUser(), 3));
 
@@ -473,6 +475,8 @@ void TestTessarinDesktopApp::lostConnectionAsksToReconnect()
     QCOMPARE(reloads.count(), 0);
     QCOMPARE(app->GetDatabase().GetRecords().GetCount(), size_t(1));
     QVERIFY(CAppPrefMgr::GetInstance()->SetSortInfo(app->GetCurrentUser(), 3));
+    // The title names the server signed in to now.
+    QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("rita@127.1 \u2014 Tessarin Enterprise"));
 }
 
 void TestTessarinDesktopApp::lostConnectionOnTheReloadWorker()
