@@ -20,7 +20,8 @@ QString AboutDetails()
     QStringList lines;
     lines << QStringLiteral("The desktop client of your organisation's shared, encrypted password safe.")
           << QStringLiteral("Licensed for use within your organisation. All rights reserved.") << QString()
-          << QStringLiteral("Qt %1 (built with %2)").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR))
+          << QStringLiteral("Qt %1 (built with %2)")
+                 .arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR))
           << QString::fromStdString(ConnectorVersion())
           << QStringLiteral("MariaDB Connector/C %1").arg(QString::fromStdString(ClientLibraryVersion()));
     return lines.join(QLatin1Char('\n'));

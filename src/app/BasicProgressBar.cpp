@@ -82,7 +82,8 @@ void releaseWaitingRequests()
 {
     for (WaitingRequest& waiting : std::exchange(waitingRequests, {})) {
         if (waiting.context)
-            QMetaObject::invokeMethod(waiting.context.data(), std::move(waiting.request), Qt::QueuedConnection);
+            QMetaObject::invokeMethod(waiting.context.data(), std::move(waiting.request),
+                                      Qt::QueuedConnection);
     }
 }
 

@@ -119,9 +119,10 @@ QString CConnectionAttempt::DescribeAttempt(int code, const ConnectionFields& fi
 {
     const QString host = FromCp1252(fields.host);
     // A numeric IPv6 address is bracketed, so that its port stays apart.
-    const QString address = (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
-                                .arg(host)
-                                .arg(fields.port);
+    const QString address
+        = (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+              .arg(host)
+              .arg(fields.port);
     const QString account = FromCp1252(fields.userName);
     switch (EntryToCorrect(code)) {
     case SignInEntry::Host:
@@ -129,14 +130,16 @@ QString CConnectionAttempt::DescribeAttempt(int code, const ConnectionFields& fi
     case SignInEntry::Port:
         return QStringLiteral("No server answers at %1.").arg(address);
     case SignInEntry::UserName:
-        return QStringLiteral("The server at %1 does not let the account %2 use the safe.").arg(address, account);
+        return QStringLiteral("The server at %1 does not let the account %2 use the safe.")
+            .arg(address, account);
     case SignInEntry::MasterPassword:
         return QStringLiteral("The master password does not open the safe at %1.").arg(address);
     case SignInEntry::Password:
         break;
     }
     if (code == 1045)
-        return QStringLiteral("The server at %1 refused the account %2 with this password.").arg(address, account);
+        return QStringLiteral("The server at %1 refused the account %2 with this password.")
+            .arg(address, account);
     return QStringLiteral("The server at %1 answered with error %2.").arg(address).arg(code);
 }
 

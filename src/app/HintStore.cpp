@@ -70,7 +70,8 @@ bool CHintStore::ClearHint() const
 
 CHintStore::Saved CHintStore::Save() const
 {
-    return { CAppPrefs::GetHintQNo(m_user), CAppPrefs::GetHintQuestion(m_user), CAppPrefs::GetHintQAnswer(m_user) };
+    return { CAppPrefs::GetHintQNo(m_user), CAppPrefs::GetHintQuestion(m_user),
+             CAppPrefs::GetHintQAnswer(m_user) };
 }
 
 bool CHintStore::Restore(const Saved& saved) const

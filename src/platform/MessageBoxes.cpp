@@ -76,9 +76,10 @@ void keepCaptionAndDetailsReadable(QMessageBox& box, const QString& details)
     const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kFrameButtonsWidth;
     for (const QString& line : details.split(QLatin1Char('\n')))
-        width = std::max(width, std::min(box.fontMetrics().horizontalAdvance(line), kReadingWidth) + kIconAndMarginsWidth);
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
-                  1, grid->columnCount());
+        width = std::max(
+            width, std::min(box.fontMetrics().horizontalAdvance(line), kReadingWidth) + kIconAndMarginsWidth);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                  0, 1, grid->columnCount());
 }
 
 MessageAnswer showBox(const MessageRequest& request)

@@ -273,7 +273,8 @@ void TestDBConnectionDlg::signInSucceeds()
     QCOMPARE(settings.ReadString(QStringLiteral("Username")).value_or(QString()), QStringLiteral("ann"));
     QCOMPARE(settings.ReadString(QStringLiteral("Host Name")).value_or(QString()),
              QStringLiteral("127.0.0.1"));
-    QCOMPARE(settings.ReadString(QStringLiteral("Port")).value_or(QString()), QString::number(TestServer::Port()));
+    QCOMPARE(settings.ReadString(QStringLiteral("Port")).value_or(QString()),
+             QString::number(TestServer::Port()));
 }
 
 void TestDBConnectionDlg::inputsAreDisabledWhileAttempting()
@@ -319,25 +320,28 @@ void TestDBConnectionDlg::failuresShowTheirMessageAndKeepTheDialogOpen_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("details"); // %port is the port tried
     QTest::addColumn<QString>("focus"); // the entry to correct, its text selected
-    QTest::newRow("wrong password") << "127.0.0.1" << false << "ann"
-                                    << "nope"
-                                    << "Safe Key"
-                                    << "Invalid login credentials."
-                                    << "The server at 127.0.0.1:%port refused the account ann with this password."
-                                    << "passwordEdit";
-    QTest::newRow("unknown account") << "127.0.0.1" << false << "nobody"
-                                     << "ann-pw"
-                                     << "Safe Key"
-                                     << "Invalid login credentials."
-                                     << "The server at 127.0.0.1:%port refused the account nobody with this password."
-                                     << "passwordEdit";
-    QTest::newRow("account without the safe") << "127.0.0.1" << false << "stranger"
-                                              << "stranger-pw"
-                                              << "Safe Key"
-                                              << "Access denied to Tessarin Enterprise database."
-                                              << "The server at 127.0.0.1:%port does not let the account stranger "
-                                                 "use the safe."
-                                              << "userEdit";
+    QTest::newRow("wrong password")
+        << "127.0.0.1" << false << "ann"
+        << "nope"
+        << "Safe Key"
+        << "Invalid login credentials."
+        << "The server at 127.0.0.1:%port refused the account ann with this password."
+        << "passwordEdit";
+    QTest::newRow("unknown account")
+        << "127.0.0.1" << false << "nobody"
+        << "ann-pw"
+        << "Safe Key"
+        << "Invalid login credentials."
+        << "The server at 127.0.0.1:%port refused the account nobody with this password."
+        << "passwordEdit";
+    QTest::newRow("account without the safe")
+        << "127.0.0.1" << false << "stranger"
+        << "stranger-pw"
+        << "Safe Key"
+        << "Access denied to Tessarin Enterprise database."
+        << "The server at 127.0.0.1:%port does not let the account stranger "
+           "use the safe."
+        << "userEdit";
     QTest::newRow("wrong master password") << "127.0.0.1" << false << "ann"
                                            << "ann-pw"
                                            << "Safe key"

@@ -115,11 +115,12 @@ void TestMessageBoxes::refusalsAreWarnings_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("given");
     QTest::addColumn<int>("shown");
-    QTest::newRow("refusal without icon") << "You don't have privilege to delete record." << int(MessageIcon::None)
-                                          << int(MessageIcon::Warning);
+    QTest::newRow("refusal without icon") << "You don't have privilege to delete record."
+                                          << int(MessageIcon::None) << int(MessageIcon::Warning);
     QTest::newRow("refusal with another icon") << "You don't have privilege to change password."
                                                << int(MessageIcon::Error) << int(MessageIcon::Warning);
-    QTest::newRow("other text") << "Invalid Master Password." << int(MessageIcon::Error) << int(MessageIcon::Error);
+    QTest::newRow("other text") << "Invalid Master Password." << int(MessageIcon::Error)
+                                << int(MessageIcon::Error);
     QTest::newRow("plain question") << "Do you want to import the file a.csv?" << int(MessageIcon::None)
                                     << int(MessageIcon::None);
 }

@@ -609,7 +609,8 @@ void TestTessarinDesktopApp::reloadReadsEverythingAgain()
     QVERIFY(!CTessarinDesktopApp::IsReloadInProgress());
     QVERIFY((*m_messages)->Texts().isEmpty());
     // The reload says that it is done, and how much it found.
-    QCOMPARE(app->GetMainFrame()->statusBar()->currentMessage(), QStringLiteral("Database reloaded: 1 record."));
+    QCOMPARE(app->GetMainFrame()->statusBar()->currentMessage(),
+             QStringLiteral("Database reloaded: 1 record."));
     QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("rita@127.0.0.1 \u2014 Tessarin Enterprise"));
 }
 
@@ -646,13 +647,16 @@ void TestTessarinDesktopApp::aboutNamesVersionsAndLibraries()
     QCOMPARE((*m_messages)->Requests().size(), size_t(1));
     const MessageRequest& about = (*m_messages)->Requests().back();
     QCOMPARE(about.caption, QStringLiteral("About Tessarin Enterprise"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Tessarin Enterprise \\d+\\.\\d+\\.\\d+$")).match(about.text).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^Tessarin Enterprise \\d+\\.\\d+\\.\\d+$"))
+                 .match(about.text)
+                 .hasMatch(),
              qPrintable(about.text));
     const QStringList lines = about.details.split(QLatin1Char('\n'));
-    QVERIFY2(lines.contains(QStringLiteral("Qt %1 (built with %2)").arg(QLatin1String(qVersion()),
-                                                                          QLatin1String(QT_VERSION_STR))),
+    QVERIFY2(lines.contains(QStringLiteral("Qt %1 (built with %2)")
+                                .arg(QLatin1String(qVersion()), QLatin1String(QT_VERSION_STR))),
              qPrintable(about.details));
-    QVERIFY2(about.details.contains(QRegularExpression(QStringLiteral("MySQL Connector/C\\+\\+ \\d+\\.\\d+\\.\\d+"))),
+    QVERIFY2(about.details.contains(
+                 QRegularExpression(QStringLiteral("MySQL Connector/C\\+\\+ \\d+\\.\\d+\\.\\d+"))),
              qPrintable(about.details));
     QVERIFY2(about.details.contains(QRegularExpression(QStringLiteral("MariaDB Connector/C \\d+\\.\\d+"))),
              qPrintable(about.details));
