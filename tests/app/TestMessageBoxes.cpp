@@ -105,9 +105,11 @@ void TestMessageBoxes::boxShowsPlainTextUnderItsWholeCaption()
     QCOMPARE(textFormat, Qt::PlainText);
     QCOMPARE(detailsFormat, Qt::PlainText);
     QCOMPARE(detailsShown, request.details);
+    // The caption and, beside it, the window frame's own buttons.
     const int captionWidth
         = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(request.caption);
-    QVERIFY2(boxWidth > captionWidth, qPrintable(QStringLiteral("%1 <= %2").arg(boxWidth).arg(captionWidth)));
+    QVERIFY2(boxWidth >= captionWidth + 100,
+             qPrintable(QStringLiteral("box %1, caption %2").arg(boxWidth).arg(captionWidth)));
 }
 
 void TestMessageBoxes::refusalsAreWarnings_data()
