@@ -421,10 +421,14 @@ void TestTessarinDesktopApp::fileHandedOverDuringSignInWaitsForTheMainWindow()
     const QString channel = m_scratch->filePath(QStringLiteral("during-sign-in"));
     auto app = makeApp("rita", "rita-pw");
     app->SetInstanceChannel(std::make_unique<COneInstance>(channel));
-    app->SetSignInHandler([channel]() -> std::optional<std::string> {
-        // A second program starts while the first is still signing in.
+    CTessarinDesktopApp* first = app.get();
+    app->SetSignInHandler([channel, first]() -> std::optional<std::string> {
+        // A second program starts while the first is still signing in; the
+        // first has its request before it goes on.
+        QSignalSpy delivered(first->GetInstanceChannel(), &COneInstance::ActivationRequested);
         COneInstance(channel).HandOver(QStringLiteral("/tmp/early.csv"));
-        QTest::qWait(100);
+        if (delivered.isEmpty() && !delivered.wait(20000))
+            return std::nullopt;
         if (SignInShared("rita", "rita-pw", "") != 0)
             return std::nullopt;
         return "rita";
