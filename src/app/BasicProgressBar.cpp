@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,25 @@ private:
 QPointer<ProgressWindow> current;
 std::atomic<int> lastMode { -1 };
 
+struct WaitingRequest
+{
+    QPointer<QObject> context;
+    std::function<void()> request;
+};
+// Only touched on the user interface thread.
+std::vector<WaitingRequest> waitingRequests;
+
+// After the job: each request runs from the event loop, once the code that ran
+// the job has finished its own follow-up.
+void releaseWaitingRequests()
+{
+    for (WaitingRequest& waiting : std::exchange(waitingRequests, {})) {
+        if (waiting.context)
+            QMetaObject::invokeMethod(waiting.context.data(), std::move(waiting.request),
+                                      Qt::QueuedConnection);
+    }
+}
+
 } // namespace
 
 QString CBasicProgressBar::Title(int mode)
@@ -108,6 +129,17 @@ void CBasicProgressBar::Run(int mode, const std::function<void()>& work, QWidget
     window.AllowClose();
     window.close();
     current = outer;
+    if (!current)
+        releaseWaitingRequests();
+}
+
+void CBasicProgressBar::RunWhenIdle(QObject* context, std::function<void()> request)
+{
+    if (!current) {
+        request();
+        return;
+    }
+    waitingRequests.push_back({ context, std::move(request) });
 }
 
 void CBasicProgressBar::SetText(const QString& text)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // The progress window of long operations: a modal window on the user interface
@@ -40,6 +41,13 @@ public:
 
     // True while a window is up (for tests and for code that must not start another).
     static bool IsRunning();
+
+    // Runs request on the user interface thread once no window is up: at once
+    // when none is, else after the outermost job has ended. The window's event
+    // loop still delivers timers and other processes' requests; these must not
+    // touch the lists a job is emptying and filling, so they wait here. The
+    // request is dropped when context is destroyed first.
+    static void RunWhenIdle(QObject* context, std::function<void()> request);
     // The mode of the last window shown in this process; -1 before the first.
     static int LastMode();
     // The window's title and text while it is up; empty otherwise.

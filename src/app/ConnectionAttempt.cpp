@@ -10,6 +10,7 @@
 namespace {
 
 const QString kHostName = QStringLiteral("Host Name");
+const QString kPort = QStringLiteral("Port");
 const QString kUserName = QStringLiteral("Username");
 const QString kMasterPassword = QStringLiteral("Master Password");
 constexpr qsizetype kMasterPasswordBuffer = 4096;
@@ -114,6 +115,48 @@ QString CConnectionAttempt::MessageForResult(int code)
     return LoadString(StringId::CannotConnectToDatabase);
 }
 
+QString CConnectionAttempt::DescribeAttempt(int code, const ConnectionFields& fields)
+{
+    const QString host = FromCp1252(fields.host);
+    // A numeric IPv6 address is bracketed, so that its port stays apart.
+    const QString address
+        = (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+              .arg(host)
+              .arg(fields.port);
+    const QString account = FromCp1252(fields.userName);
+    switch (EntryToCorrect(code)) {
+    case SignInEntry::Host:
+        return QStringLiteral("The host name %1 is not known.").arg(host);
+    case SignInEntry::Port:
+        return QStringLiteral("No server answers at %1.").arg(address);
+    case SignInEntry::UserName:
+        return QStringLiteral("The server at %1 does not let the account %2 use the safe.")
+            .arg(address, account);
+    case SignInEntry::MasterPassword:
+        return QStringLiteral("The master password does not open the safe at %1.").arg(address);
+    case SignInEntry::Password:
+        break;
+    }
+    if (code == 1045)
+        return QStringLiteral("The server at %1 refused the account %2 with this password.")
+            .arg(address, account);
+    return QStringLiteral("The server at %1 answered with error %2.").arg(address).arg(code);
+}
+
+SignInEntry CConnectionAttempt::EntryToCorrect(int code)
+{
+    if (code == ConnectResult::WrongMasterPassword)
+        return SignInEntry::MasterPassword;
+    if (code == ConnectResult::SchemaRefused)
+        return SignInEntry::UserName;
+    if (code == SqlError::UnknownHost)
+        return SignInEntry::Host;
+    // The name was found, but nothing listens there: most often the port is wrong.
+    if (IsServerUnreachable(code))
+        return SignInEntry::Port;
+    return SignInEntry::Password;
+}
+
 RememberedSignIn CConnectionAttempt::ReadRemembered(const CRegistry& settings)
 {
     RememberedSignIn remembered;
@@ -122,6 +165,8 @@ RememberedSignIn CConnectionAttempt::ReadRemembered(const CRegistry& settings)
     // Stored texts are Windows-1252 bytes, as the other clients keep them.
     if (auto host = settings.ReadString(kHostName))
         remembered.host = *host;
+    if (auto port = settings.ReadString(kPort); port && port->toUInt() > 0 && port->toUInt() <= 65535)
+        remembered.port = QString::number(port->toUInt());
     if (auto user = settings.ReadString(kUserName))
         remembered.userName = *user;
     if (auto stored = settings.ReadBinary(kMasterPassword); stored && !stored->isEmpty()) {
@@ -135,6 +180,7 @@ RememberedSignIn CConnectionAttempt::ReadRemembered(const CRegistry& settings)
 bool CConnectionAttempt::StoreRemembered(CRegistry& settings, const ConnectionFields& fields)
 {
     bool stored = settings.WriteString(kHostName, FromCp1252(fields.host));
+    stored = settings.WriteString(kPort, QString::number(fields.port)) && stored;
     stored = settings.WriteString(kUserName, FromCp1252(fields.userName)) && stored;
     if (fields.masterPassword.empty()) {
         stored = settings.DeleteValue(kMasterPassword) && stored;

@@ -32,13 +32,24 @@ struct ConnectionFields
 struct RememberedSignIn
 {
     QString host;
+    QString port; // empty when none was kept
     QString userName;
     QString masterPassword;
 };
 
+// The entry of the sign-in dialog that a failed attempt most likely got wrong.
+enum class SignInEntry
+{
+    Host,
+    Port,
+    UserName,
+    Password,
+    MasterPassword,
+};
+
 // One sign-in attempt: checks the entries, opens the server connection, selects
 // the schema, checks the master password and, only when all of that succeeded,
-// remembers host, account name and master password (never the password).
+// remembers host, port, account name and master password (never the password).
 class CConnectionAttempt
 {
 public:
@@ -54,6 +65,11 @@ public:
 
     // The message for a result code other than 0.
     static QString MessageForResult(int code);
+    // What was tried, in words, for a result code other than 0: tells a typing
+    // mistake from a server that is not there.
+    static QString DescribeAttempt(int code, const ConnectionFields& fields);
+    // The entry to correct after a result code other than 0.
+    static SignInEntry EntryToCorrect(int code);
 
     static RememberedSignIn ReadRemembered(const CRegistry& settings);
     static bool StoreRemembered(CRegistry& settings, const ConnectionFields& fields);

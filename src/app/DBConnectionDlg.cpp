@@ -9,7 +9,6 @@
 #include "storage/DBConnector.h"
 #include "ui_DBConnectionDlg.h"
 
-#include <QEventLoop>
 #include <QPushButton>
 #include <QThread>
 
@@ -37,7 +36,6 @@ CDBConnectionDlg::CDBConnectionDlg(QWidget* parent)
 
     m_ui->userLabel->setText(QStringLiteral("Tessarin Username:"));
     m_ui->passwordLabel->setText(QStringLiteral("Tessarin User Password:"));
-    m_ui->hostEdit->setPlaceholderText(QStringLiteral("localhost"));
 
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &CDBConnectionDlg::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &CDBConnectionDlg::reject);
@@ -49,7 +47,7 @@ CDBConnectionDlg::CDBConnectionDlg(QWidget* parent)
 
 CDBConnectionDlg::~CDBConnectionDlg()
 {
-    WaitForWorker();
+    ReleaseWorker();
 }
 
 void CDBConnectionDlg::SetReconnectMode(const QString& userName)
@@ -65,6 +63,8 @@ void CDBConnectionDlg::FillFromSettings()
     const CRegistry settings;
     const RememberedSignIn remembered = CConnectionAttempt::ReadRemembered(settings);
     m_ui->hostEdit->setText(remembered.host);
+    if (!remembered.port.isEmpty())
+        m_ui->portEdit->setText(remembered.port);
     m_ui->userEdit->setText(remembered.userName);
     m_ui->masterEdit->setText(remembered.masterPassword);
     // Start where the user has something left to type.
@@ -89,6 +89,7 @@ void CDBConnectionDlg::accept()
     }
     const ConnectionFields fields = std::get<ConnectionFields>(std::move(prepared));
     m_pendingUserName = TrimLeading(entries.userName);
+    m_tried = ConnectionFields { fields.host, fields.port, fields.userName, {}, {} };
 
     SetBusy(true);
     auto result = std::make_shared<std::atomic<int>>(-1);
@@ -104,26 +105,24 @@ void CDBConnectionDlg::accept()
 
 void CDBConnectionDlg::reject()
 {
-    // Nothing can stop a connect in progress; it ends within the connect timeout.
-    hide();
-    WaitForWorker();
+    // Cancel ends the dialog at once, whatever the attempt is doing: nothing can
+    // stop a connect in progress, and the user must not wait for its timeout.
     QDialog::reject();
 }
 
-void CDBConnectionDlg::WaitForWorker()
+void CDBConnectionDlg::ReleaseWorker()
 {
     if (!m_worker)
         return;
-    // The worker may need the user interface thread meanwhile (a database event
-    // waits for it), so the wait keeps events flowing.
-    if (m_worker->isRunning()) {
-        QEventLoop loop;
-        connect(m_worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        if (m_worker->isRunning())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The attempt holds nothing of the dialog, so it may outlive it: the thread
+    // object goes when the thread has ended.
+    QThread* worker = m_worker.release();
+    worker->disconnect(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (worker->isFinished()) {
+        worker->wait();
+        delete worker;
     }
-    m_worker->wait();
-    m_worker.reset();
 }
 
 void CDBConnectionDlg::OnAttemptFinished(int result)
@@ -142,7 +141,40 @@ void CDBConnectionDlg::OnAttemptFinished(int result)
         QDialog::accept();
         return;
     }
-    ShowMessage(this, CConnectionAttempt::MessageForResult(result), MessageIcon::Error);
+    // The busy state moved the focus away from the disabled entries; it goes
+    // back before the message, so that closing the message lands there.
+    FocusEntry(CConnectionAttempt::EntryToCorrect(result));
+    MessageRequest message { this, CConnectionAttempt::MessageForResult(result), {}, MessageIcon::Error };
+    message.details = CConnectionAttempt::DescribeAttempt(result, m_tried);
+    ShowMessage(message);
+}
+
+void CDBConnectionDlg::FocusEntry(SignInEntry entry)
+{
+    m_ui->buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
+    if (entry == SignInEntry::Port) {
+        m_ui->portEdit->setFocus(Qt::OtherFocusReason);
+        m_ui->portEdit->selectAll();
+        return;
+    }
+    QLineEdit* edit = m_ui->passwordEdit;
+    switch (entry) {
+    case SignInEntry::Host:
+        edit = m_ui->hostEdit;
+        break;
+    case SignInEntry::UserName:
+        // In reconnect mode the account is fixed: its password is what can change.
+        edit = m_ui->userEdit->isReadOnly() ? m_ui->passwordEdit : m_ui->userEdit;
+        break;
+    case SignInEntry::MasterPassword:
+        edit = m_ui->masterEdit;
+        break;
+    case SignInEntry::Port:
+    case SignInEntry::Password:
+        break;
+    }
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 void CDBConnectionDlg::SetBusy(bool busy)

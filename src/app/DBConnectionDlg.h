@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ConnectionAttempt.h"
+
 #include <QDialog>
 #include <atomic>
 #include <memory>
@@ -28,6 +30,7 @@ public:
 
     // The last attempt's result code (0 success, -1 when none finished yet).
     int LastResult() const { return m_lastResult; }
+    // True from OK until the attempt has ended, also after Cancel ended the dialog.
     bool IsAttempting() const { return m_worker != nullptr; }
 
     // The account name of the successful attempt, as typed (leading blanks removed).
@@ -43,12 +46,16 @@ private:
     void FillFromSettings();
     void SetBusy(bool busy);
     void OnAttemptFinished(int result);
-    void WaitForWorker();
+    // Puts the focus where the user most likely has to correct something.
+    void FocusEntry(SignInEntry entry);
+    // Lets a running attempt finish on its own, without the dialog.
+    void ReleaseWorker();
 
     std::unique_ptr<Ui::CDBConnectionDlg> m_ui;
     std::unique_ptr<QThread> m_worker;
     std::shared_ptr<std::atomic<int>> m_workerResult;
     QString m_pendingUserName;
+    ConnectionFields m_tried; // host, port and account of the attempt, without its passwords
     QString m_enteredUserName;
     int m_lastResult = -1;
     bool m_reconnect = false;

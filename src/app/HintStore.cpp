@@ -67,3 +67,17 @@ bool CHintStore::ClearHint() const
     const bool question = CAppPrefs::SetHintQuestion(m_user, {}).IsOk();
     return number && hint && question;
 }
+
+CHintStore::Saved CHintStore::Save() const
+{
+    return { CAppPrefs::GetHintQNo(m_user), CAppPrefs::GetHintQuestion(m_user),
+             CAppPrefs::GetHintQAnswer(m_user) };
+}
+
+bool CHintStore::Restore(const Saved& saved) const
+{
+    const bool number = CAppPrefs::SetHintQNo(m_user, saved.questionNumber);
+    const bool question = CAppPrefs::SetHintQuestion(m_user, saved.question);
+    const bool hint = CAppPrefs::SetHintQAnswer(m_user, saved.hint);
+    return number && question && hint;
+}

@@ -41,6 +41,17 @@ public:
     bool SetHint(int questionNumber, std::string_view answer, std::string_view hint) const;
     bool ClearHint() const;
 
+    // The stored hint as it is (encrypted), to put back when the password it
+    // was set for could not be changed.
+    struct Saved
+    {
+        int questionNumber = 0;
+        std::string question;
+        std::string hint;
+    };
+    Saved Save() const;
+    bool Restore(const Saved& saved) const;
+
 private:
     const CUserItem* m_user;
 };

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/AboutBox.h"
 #include "app/MainViewBase.h"
 #include "app/TessarinDesktopApp.h"
 #include "platform/MessageBoxes.h"
@@ -47,6 +48,11 @@ void CMainFrame::BuildMenus()
     m_help->setObjectName(QStringLiteral("actionHelp"));
     m_help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(m_help, &QAction::triggered, this, [this] { m_app.OpenUserGuide(); });
+    m_helpMenu->addSeparator();
+    m_about = m_helpMenu->addAction(QStringLiteral("&About Tessarin Enterprise..."));
+    m_about->setObjectName(QStringLiteral("actionAbout"));
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, [this] { ShowAbout(this); });
 }
 
 void CMainFrame::SetView(CMainViewBase* view)

@@ -31,6 +31,7 @@ public:
     QAction* ReloadAction() const { return m_reload; }
     QAction* ExitAction() const { return m_exit; }
     QAction* HelpAction() const { return m_help; }
+    QAction* AboutAction() const { return m_about; }
 
     // Restores a minimised window and brings it to the front.
     void BringForward();
@@ -49,4 +50,5 @@ private:
     QAction* m_reload = nullptr;
     QAction* m_exit = nullptr;
     QAction* m_help = nullptr;
+    QAction* m_about = nullptr;
 };

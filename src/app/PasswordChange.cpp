@@ -56,7 +56,7 @@ bool ResetPassword(CUserItem* user, QWidget* parent)
     if (!user)
         return false;
     if (!user->CanChangePassword()) {
-        ShowMessage(parent, RefusalMessage(Refusal::ChangePassword), MessageIcon::Error);
+        ShowMessage(parent, RefusalMessage(Refusal::ChangePassword), MessageIcon::Warning);
         return false;
     }
     const CPwdPolicy policy = CAppPrefMgr::GetInstance()->GetPasswordPolicy();
@@ -65,6 +65,10 @@ bool ResetPassword(CUserItem* user, QWidget* parent)
         dialog = std::make_unique<CSetPasswordNoOldDlg>(user, policy, parent);
     else
         dialog = std::make_unique<CSetPasswordDlg>(user, policy, parent);
+    // The dialog stores the new hint when it closes; a hint belongs to the
+    // password it was set with, so a password that is not changed keeps its own.
+    const CHintStore hints(user);
+    const CHintStore::Saved oldHint = hints.Save();
     if (dialog->exec() != QDialog::Accepted)
         return false;
 
@@ -73,11 +77,13 @@ bool ResetPassword(CUserItem* user, QWidget* parent)
     // Both places must keep the same password: when the server refuses the new
     // one, the safe's copy goes back to the old one and the user is told.
     if (!StorePassword(user->GetUserId(), newPassword)) {
+        hints.Restore(oldHint);
         ShowMessage(parent, LoadString(StringId::PasswordNotChanged), MessageIcon::Error);
         return false;
     }
     if (!SetServerPassword(user->GetUserName(), newPassword)) {
         StorePassword(user->GetUserId(), oldPassword);
+        hints.Restore(oldHint);
         ShowMessage(parent, LoadString(StringId::PasswordNotChanged), MessageIcon::Error);
         return false;
     }

@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QScreen>
+#include <QStatusBar>
 #include <QUrl>
 
 namespace {
@@ -40,8 +41,13 @@ const char* const kEditorTitles[]
 std::optional<std::string> signInWithDialog()
 {
     CDBConnectionDlg dialog;
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        // A connect still running cannot be stopped, and nothing is open yet
+        // that wants saving: end at once instead of tearing down around it.
+        if (dialog.IsAttempting())
+            ExitProcess(0);
         return std::nullopt;
+    }
     return ToCp1252(dialog.EnteredUserName());
 }
 
@@ -112,6 +118,7 @@ bool CTessarinDesktopApp::InitInstance()
 
     if (!CreateMainWindow())
         return ShowStop(Stop::NoMainWindow);
+    UpdateWindowTitle();
     ApplyWindowPlacement(CAppPrefMgr::GetInstance()->GetWindowPos());
     m_mainFrame->show();
     m_acceptingEvents = true;
@@ -354,8 +361,33 @@ void CTessarinDesktopApp::OnConnectionLost()
     const bool reconnected
         = m_reconnect ? m_reconnect(userName) : reconnectWithDialog(m_mainFrame.get(), userName);
     m_handlingLostConnection = false;
-    if (!reconnected)
+    if (!reconnected) {
         EndProcess(1);
+        return;
+    }
+    UpdateWindowTitle(); // the server may be another one now
+}
+
+QString CTessarinDesktopApp::SessionTitle(const QString& account, const QString& host)
+{
+    if (account.isEmpty() || host.isEmpty())
+        return ApplicationTitle();
+    return QStringLiteral("%1@%2 \u2014 %3").arg(account, host, ApplicationTitle());
+}
+
+void CTessarinDesktopApp::UpdateWindowTitle()
+{
+    if (!m_mainFrame)
+        return;
+    const QString account = m_currentUser ? FromCp1252(m_currentUser->GetUserName()) : QString();
+    m_mainFrame->setWindowTitle(SessionTitle(account, FromCp1252(CDBConnector::GetInstance()->Host())));
+}
+
+void CTessarinDesktopApp::ReportReloaded()
+{
+    const std::size_t count = m_database->GetRecords().GetCount();
+    const QString records = count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
+    m_mainFrame->statusBar()->showMessage(QStringLiteral("Database reloaded: %1.").arg(records));
 }
 
 void CTessarinDesktopApp::EndProcess(int code)
@@ -388,6 +420,8 @@ bool CTessarinDesktopApp::ReloadDatabase()
         EndProcess(1);
         return false;
     default:
+        UpdateWindowTitle();
+        ReportReloaded();
         return true;
     }
 }
@@ -446,6 +480,12 @@ void CTessarinDesktopApp::OnActivationRequested(const QString& commandLine)
             modal->raise();
             modal->activateWindow();
         }
+        return;
+    }
+    if (CBasicProgressBar::IsRunning()) {
+        // A reload or delete job is emptying and filling the lists the import
+        // reads: the request waits until the job has ended.
+        CBasicProgressBar::RunWhenIdle(this, [this, commandLine] { OnActivationRequested(commandLine); });
         return;
     }
     m_mainFrame->BringForward();

@@ -102,6 +102,9 @@ public:
     bool ReloadDatabase();
     static bool IsReloadInProgress();
 
+    // "account@host — Tessarin Enterprise".
+    static QString SessionTitle(const QString& account, const QString& host);
+
     // Commands of the main frame.
     void OnResetPassword();
     void OpenUserGuide();
@@ -132,6 +135,9 @@ private:
     bool ShowStop(Stop stop);
     bool CreateMainWindow();
     void OnActivationRequested(const QString& commandLine);
+    // The main window's title names the signed-in account and its server.
+    void UpdateWindowTitle();
+    void ReportReloaded();
     void HandOverPending();
     void InstallDatabaseEventHook();
     void OnConnectionLost();

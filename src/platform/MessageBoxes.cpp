@@ -2,8 +2,14 @@
 
 #include "platform/GuiThread.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QStringList>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -55,12 +61,40 @@ MessageAnswer answerOf(int button)
     }
 }
 
+// A message box sizes itself to its text: a short text under a long caption
+// would cut the caption off, and the details would wrap after a few words. The
+// least width holds the caption with the window frame's buttons, and the
+// details' longest line (up to a reading width) beside the icon.
+void keepCaptionAndDetailsReadable(QMessageBox& box, const QString& details)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    constexpr int kFrameButtonsWidth = 120;
+    constexpr int kIconAndMarginsWidth = 110;
+    constexpr int kReadingWidth = 560;
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kFrameButtonsWidth;
+    for (const QString& line : details.split(QLatin1Char('\n')))
+        width = std::max(
+            width, std::min(box.fontMetrics().horizontalAdvance(line), kReadingWidth) + kIconAndMarginsWidth);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                  0, 1, grid->columnCount());
+}
+
 MessageAnswer showBox(const MessageRequest& request)
 {
     QMessageBox box(boxIcon(request.icon), request.caption.isEmpty() ? ApplicationTitle() : request.caption,
                     request.text, boxButtons(request.buttons), request.parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!request.details.isEmpty()) {
+        box.setInformativeText(request.details);
+        if (auto* details = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            details->setTextFormat(Qt::PlainText);
+    }
     if (request.buttons == MessageButtons::YesNo)
         box.setDefaultButton(request.noIsDefault ? QMessageBox::No : QMessageBox::Yes);
+    keepCaptionAndDetailsReadable(box, request.details);
     return answerOf(box.exec());
 }
 
@@ -91,8 +125,17 @@ void SetMessageSink(std::shared_ptr<MessageSink> sink)
     installedSink = std::move(sink);
 }
 
-MessageAnswer ShowMessage(const MessageRequest& request)
+bool IsRefusalText(const QString& text)
 {
+    return text.startsWith(QLatin1String("You don't have privilege to"));
+}
+
+MessageAnswer ShowMessage(const MessageRequest& given)
+{
+    MessageRequest request = given;
+    // Refusals come from many places; they all look alike.
+    if (IsRefusalText(request.text))
+        request.icon = MessageIcon::Warning;
     std::shared_ptr<MessageSink> sink;
     {
         std::lock_guard lock(sinkMutex);

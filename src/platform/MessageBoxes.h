@@ -44,7 +44,12 @@ struct MessageRequest
     // For a question whose "Yes" destroys something: Return and a stray click on
     // the default button answer No.
     bool noIsDefault = false;
+    // A second, smaller paragraph under the text: what exactly was tried or found.
+    QString details = {};
 };
+
+// A refusal for a missing right begins with this; it is shown as a warning.
+bool IsRefusalText(const QString& text);
 
 class MessageSink
 {
@@ -57,7 +62,8 @@ public:
 void SetMessageSink(std::shared_ptr<MessageSink> sink);
 
 // Shows the message modally and returns the answer. Callable from any thread:
-// a worker waits until the user interface thread has shown it.
+// a worker waits until the user interface thread has shown it. Texts are shown
+// as they are, never as markup: they may hold names read from the safe.
 MessageAnswer ShowMessage(const MessageRequest& request);
 MessageAnswer ShowMessage(QWidget* parent, const QString& text, MessageIcon icon = MessageIcon::None,
                           const QString& caption = {}, MessageButtons buttons = MessageButtons::Ok);

@@ -88,6 +88,7 @@ public:
     CUserItem* GetCurrentUser() const { return m_currentUser; }
 
     const std::string& UserName() const { return m_user; }
+    const std::string& Host() const { return m_host; }
 
     // Connects within this many seconds or reports the host unreachable.
     static constexpr int ConnectTimeoutSeconds = 10;

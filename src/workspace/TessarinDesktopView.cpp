@@ -1,5 +1,6 @@
 #include "workspace/TessarinDesktopView.h"
 
+#include "app/BasicProgressBar.h"
 #include "app/MainFrame.h"
 #include "app/TessarinDesktopApp.h"
 #include "model/Cp1252.h"
@@ -213,9 +214,13 @@ void CTessarinDesktopView::CreateWidgets()
     layout->addWidget(records, 1);
 
     m_saveLayoutTimer = new QTimer(this);
+    m_saveLayoutTimer->setObjectName(QStringLiteral("columnLayoutSaveTimer"));
     m_saveLayoutTimer->setSingleShot(true);
     m_saveLayoutTimer->setInterval(400);
-    connect(m_saveLayoutTimer, &QTimer::timeout, this, &CTessarinDesktopView::SaveColumnLayout);
+    // A reload or delete job behind the progress window is replacing the lists
+    // the layout is read with: the save waits until it has ended.
+    connect(m_saveLayoutTimer, &QTimer::timeout, this,
+            [this] { CBasicProgressBar::RunWhenIdle(this, [this] { SaveColumnLayout(); }); });
 }
 
 QWidget* CTessarinDesktopView::CreateListPage()

@@ -18,6 +18,8 @@ private slots:
     void workRunsOnAWorkerBehindAModalWindow();
     void workCanChangeTheTextAndReachTheUserInterface();
     void escapeDoesNotCloseTheWindow();
+    void requestsWaitUntilTheJobHasEnded();
+    void requestsOfADestroyedContextAreDropped();
 };
 
 void TestBasicProgressBar::modeTexts_data()
@@ -115,11 +117,68 @@ void TestBasicProgressBar::escapeDoesNotCloseTheWindow()
             QTest::keyClick(modal, Qt::Key_Escape);
             modal->close();
         });
-        QThread::msleep(50);
-        RunOnGuiThread(
-            [&] { stillUp = CBasicProgressBar::IsRunning() && QApplication::activeModalWidget(); });
+        // Whatever the key and the close posted is handled before this call,
+        // which the user interface thread takes after them.
+        RunOnGuiThread([&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            stillUp = CBasicProgressBar::IsRunning() && modal && modal->isVisible();
+        });
     });
     QVERIFY(stillUp);
+}
+
+void TestBasicProgressBar::requestsWaitUntilTheJobHasEnded()
+{
+    QObject context;
+    QStringList order;
+    CBasicProgressBar::RunWhenIdle(&context, [&] { order << QStringLiteral("idle: at once"); });
+    QCOMPARE(order, QStringList { "idle: at once" });
+
+    bool ranDuringAJob = false;
+    CBasicProgressBar::Run(CBasicProgressBar::ReloadDatabase, [&] {
+        RunOnGuiThread([&] {
+            // A timer or another process asks while the job runs, even inside a
+            // nested job.
+            CBasicProgressBar::RunWhenIdle(&context, [&] {
+                ranDuringAJob = ranDuringAJob || CBasicProgressBar::IsRunning();
+                order << QStringLiteral("first");
+            });
+        });
+        RunOnGuiThread([&] {
+            CBasicProgressBar::Run(CBasicProgressBar::OperationInProgress, [&] {
+                RunOnGuiThread([&] {
+                    CBasicProgressBar::RunWhenIdle(&context, [&] {
+                        ranDuringAJob = ranDuringAJob || CBasicProgressBar::IsRunning();
+                        order << QStringLiteral("second");
+                    });
+                });
+            });
+        });
+        RunOnGuiThread([&] { order << QStringLiteral("job ends"); });
+    });
+    order << QStringLiteral("caller goes on");
+    QTRY_COMPARE(order.size(), 5);
+    QCOMPARE(order, QStringList({ "idle: at once", "job ends", "caller goes on", "first", "second" }));
+    QVERIFY(!ranDuringAJob);
+}
+
+void TestBasicProgressBar::requestsOfADestroyedContextAreDropped()
+{
+    bool ran = false;
+    CBasicProgressBar::Run(CBasicProgressBar::DeleteRecords, [&] {
+        RunOnGuiThread([&] {
+            QObject gone;
+            CBasicProgressBar::RunWhenIdle(&gone, [&] { ran = true; });
+        });
+    });
+    // A request that did run would have come before this one.
+    bool later = false;
+    QObject context;
+    CBasicProgressBar::Run(CBasicProgressBar::DeleteRecords, [&] {
+        RunOnGuiThread([&] { CBasicProgressBar::RunWhenIdle(&context, [&] { later = true; }); });
+    });
+    QTRY_VERIFY(later);
+    QVERIFY(!ran);
 }
 
 QTEST_MAIN(TestBasicProgressBar)

@@ -39,6 +39,8 @@ private slots:
     void prepareTrimsAndConverts();
     void messageForResult_data();
     void messageForResult();
+    void describeAttempt_data();
+    void describeAttempt();
 
     void signInStoresHostAccountAndEncryptedMasterPassword();
     void failedAttemptsStoreNothing_data();
@@ -47,6 +49,8 @@ private slots:
     void accountWithoutSchemaRightsIsRefused();
     void passwordWithLeadingBlanksIsSentWithout();
     void rememberedValuesAreReadBack();
+    void rememberedPortIsAPortOrNothing_data();
+    void rememberedPortIsAPortOrNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_settingsFolder;
@@ -187,6 +191,46 @@ void TestConnectionAttempt::messageForResult()
     QFETCH(int, code);
     QFETCH(QString, message);
     QCOMPARE(CConnectionAttempt::MessageForResult(code), message);
+}
+
+void TestConnectionAttempt::describeAttempt_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("entry");
+    QTest::newRow("unknown host") << 2005 << "db.example.org"
+                                  << "The host name db.example.org is not known." << int(SignInEntry::Host);
+    QTest::newRow("nothing listens") << 2002 << "db.example.org"
+                                     << "No server answers at db.example.org:3399." << int(SignInEntry::Port);
+    QTest::newRow("unreachable IPv6") << 2003 << "fd00::7"
+                                      << "No server answers at [fd00::7]:3399." << int(SignInEntry::Port);
+    QTest::newRow("credentials") << 1045 << "db"
+                                 << "The server at db:3399 refused the account J\u00f6rg with this password."
+                                 << int(SignInEntry::Password);
+    QTest::newRow("safe refused") << 258 << "db"
+                                  << "The server at db:3399 does not let the account J\u00f6rg use the safe."
+                                  << int(SignInEntry::UserName);
+    QTest::newRow("master password") << 256 << "db"
+                                     << "The master password does not open the safe at db:3399."
+                                     << int(SignInEntry::MasterPassword);
+    QTest::newRow("anything else") << 2013 << "db"
+                                   << "The server at db:3399 answered with error 2013."
+                                   << int(SignInEntry::Password);
+}
+
+void TestConnectionAttempt::describeAttempt()
+{
+    QFETCH(int, code);
+    QFETCH(QString, host);
+    QFETCH(QString, details);
+    QFETCH(int, entry);
+    ConnectionFields fields;
+    fields.host = host.toStdString();
+    fields.port = 3399;
+    fields.userName = "J\xf6rg"; // Windows-1252, as the attempt sends it
+    QCOMPARE(CConnectionAttempt::DescribeAttempt(code, fields), details);
+    QCOMPARE(int(CConnectionAttempt::EntryToCorrect(code)), entry);
 }
 
 void TestConnectionAttempt::signInStoresHostAccountAndEncryptedMasterPassword()
@@ -342,8 +386,41 @@ void TestConnectionAttempt::rememberedValuesAreReadBack()
     QVERIFY(CConnectionAttempt::StoreRemembered(settings, fields));
     const RememberedSignIn remembered = CConnectionAttempt::ReadRemembered(CRegistry());
     QCOMPARE(remembered.host, QStringLiteral("db.example.org"));
+    QCOMPARE(remembered.port, QString::number(TestServer::Port()));
     QCOMPARE(remembered.userName, QStringLiteral("J\u00f6rg"));
     QCOMPARE(remembered.masterPassword, QStringLiteral("M\u00e4ster \u20ac"));
+}
+
+void TestConnectionAttempt::rememberedPortIsAPortOrNothing_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("a port") << "3399"
+                            << "3399";
+    QTest::newRow("the highest") << "65535"
+                                 << "65535";
+    QTest::newRow("leading zeros") << "03306"
+                                   << "3306";
+    QTest::newRow("zero") << "0"
+                          << "";
+    QTest::newRow("too high") << "65536"
+                              << "";
+    QTest::newRow("no number") << "mysql"
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// A store edited by hand or by another program: the dialog then shows its default port.
+void TestConnectionAttempt::rememberedPortIsAPortOrNothing()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    {
+        CRegistry settings;
+        QVERIFY(settings.WriteString(QStringLiteral("Port"), stored));
+    }
+    QCOMPARE(CConnectionAttempt::ReadRemembered(CRegistry()).port, read);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionAttempt)

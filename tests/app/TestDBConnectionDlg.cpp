@@ -33,6 +33,11 @@ public:
         return m_dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
             ->button(QDialogButtonBox::Ok);
     }
+    QPushButton* Cancel()
+    {
+        return m_dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Cancel);
+    }
     QWidget* Busy() { return m_dialog.findChild<QWidget*>(QStringLiteral("busyPanel")); }
 
     void Fill(const Entries& entries)
@@ -68,10 +73,12 @@ class TestDBConnectionDlg : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
     void opensWithTextsDefaultsAndRememberedValues();
+    void freshDialogOffersOnlyRealValues();
     void blankFieldsAreRefusedWithoutIcon_data();
     void blankFieldsAreRefusedWithoutIcon();
     void portArrowsWrapAround();
@@ -83,6 +90,8 @@ private slots:
     void reconnectModeKeepsTheAccountReadOnly();
     void emptyMasterPasswordRemovesTheRememberedOne();
     void cancelEndsWithCancel();
+    void cancelDuringAnAttemptEndsTheDialogAtOnce_data();
+    void cancelDuringAnAttemptEndsTheDialogAtOnce();
     void screenshots();
 
 private:
@@ -90,6 +99,7 @@ private:
     QString m_settingsFile;
     std::unique_ptr<TestSafe> m_safe;
     std::unique_ptr<ScopedMessages> m_messages;
+    bool m_safeReplaced = false; // a test put another safe in the suite's place
 };
 
 void TestDBConnectionDlg::initTestCase()
@@ -99,7 +109,16 @@ void TestDBConnectionDlg::initTestCase()
     if (TestServer::IsConfigured()) {
         m_safe = std::make_unique<TestSafe>(TestSafeOptions { "Safe Key", {} });
         m_safe->AddAccount("ann", "ann-pw");
+        // A server account that was given nothing of the safe.
+        m_safe->Admin().Execute("DROP USER IF EXISTS 'stranger'@'%'");
+        m_safe->Admin().Execute("CREATE USER 'stranger'@'%' IDENTIFIED BY 'stranger-pw'");
     }
+}
+
+void TestDBConnectionDlg::cleanupTestCase()
+{
+    if (m_safe)
+        m_safe->Admin().Execute("DROP USER IF EXISTS 'stranger'@'%'");
 }
 
 void TestDBConnectionDlg::init()
@@ -111,6 +130,10 @@ void TestDBConnectionDlg::init()
 void TestDBConnectionDlg::cleanup()
 {
     m_messages.reset();
+    if (std::exchange(m_safeReplaced, false)) {
+        m_safe->Recreate({ "Safe Key", {} });
+        m_safe->AddAccount("ann", "ann-pw");
+    }
 }
 
 void TestDBConnectionDlg::opensWithTextsDefaultsAndRememberedValues()
@@ -118,6 +141,7 @@ void TestDBConnectionDlg::opensWithTextsDefaultsAndRememberedValues()
     {
         CRegistry settings;
         settings.WriteString(QStringLiteral("Host Name"), QStringLiteral("db.example.org"));
+        settings.WriteString(QStringLiteral("Port"), QStringLiteral("3399"));
         settings.WriteString(QStringLiteral("Username"), QStringLiteral("ann"));
         settings.WriteBinary(QStringLiteral("Master Password"),
                              QByteArray::fromStdString(StoredSecretCipher().EncryptText("Safe Key")));
@@ -136,7 +160,7 @@ void TestDBConnectionDlg::opensWithTextsDefaultsAndRememberedValues()
              QStringLiteral("Tessarin Master Password:"));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("busyLabel"))->text(),
              QStringLiteral("Connecting to server..."));
-    QCOMPARE(driver.Port()->text(), QStringLiteral("3306"));
+    QCOMPARE(driver.Port()->text(), QStringLiteral("3399"));
     QCOMPARE(driver.Edit("hostEdit")->text(), QStringLiteral("db.example.org"));
     QCOMPARE(driver.Edit("userEdit")->text(), QStringLiteral("ann"));
     QCOMPARE(driver.Edit("masterEdit")->text(), QStringLiteral("Safe Key"));
@@ -146,6 +170,18 @@ void TestDBConnectionDlg::opensWithTextsDefaultsAndRememberedValues()
     dialog.show();
     QVERIFY(!driver.Busy()->isVisible());
     QVERIFY(!driver.Edit("userEdit")->isReadOnly());
+    QCOMPARE(dialog.focusWidget(), driver.Edit("passwordEdit")); // the one entry not kept
+}
+
+void TestDBConnectionDlg::freshDialogOffersOnlyRealValues()
+{
+    CDBConnectionDlg dialog;
+    DialogDriver driver(dialog);
+    QCOMPARE(driver.Port()->text(), QStringLiteral("3306"));
+    // An empty host shows no grey example that could pass for a value.
+    QVERIFY(driver.Edit("hostEdit")->text().isEmpty());
+    QVERIFY(driver.Edit("hostEdit")->placeholderText().isEmpty());
+    QCOMPARE(dialog.focusWidget(), driver.Edit("hostEdit"));
 }
 
 void TestDBConnectionDlg::blankFieldsAreRefusedWithoutIcon_data()
@@ -237,6 +273,8 @@ void TestDBConnectionDlg::signInSucceeds()
     QCOMPARE(settings.ReadString(QStringLiteral("Username")).value_or(QString()), QStringLiteral("ann"));
     QCOMPARE(settings.ReadString(QStringLiteral("Host Name")).value_or(QString()),
              QStringLiteral("127.0.0.1"));
+    QCOMPARE(settings.ReadString(QStringLiteral("Port")).value_or(QString()),
+             QString::number(TestServer::Port()));
 }
 
 void TestDBConnectionDlg::inputsAreDisabledWhileAttempting()
@@ -280,22 +318,48 @@ void TestDBConnectionDlg::failuresShowTheirMessageAndKeepTheDialogOpen_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("master");
     QTest::addColumn<QString>("message");
-    QTest::newRow("wrong password") << "127.0.0.1" << false << "ann"
-                                    << "nope"
-                                    << "Safe Key"
-                                    << "Invalid login credentials.";
+    QTest::addColumn<QString>("details"); // %port is the port tried
+    QTest::addColumn<QString>("focus"); // the entry to correct, its text selected
+    QTest::newRow("wrong password")
+        << "127.0.0.1" << false << "ann"
+        << "nope"
+        << "Safe Key"
+        << "Invalid login credentials."
+        << "The server at 127.0.0.1:%port refused the account ann with this password."
+        << "passwordEdit";
+    QTest::newRow("unknown account")
+        << "127.0.0.1" << false << "nobody"
+        << "ann-pw"
+        << "Safe Key"
+        << "Invalid login credentials."
+        << "The server at 127.0.0.1:%port refused the account nobody with this password."
+        << "passwordEdit";
+    QTest::newRow("account without the safe")
+        << "127.0.0.1" << false << "stranger"
+        << "stranger-pw"
+        << "Safe Key"
+        << "Access denied to Tessarin Enterprise database."
+        << "The server at 127.0.0.1:%port does not let the account stranger "
+           "use the safe."
+        << "userEdit";
     QTest::newRow("wrong master password") << "127.0.0.1" << false << "ann"
                                            << "ann-pw"
                                            << "Safe key"
-                                           << "Invalid Master Password.";
+                                           << "Invalid Master Password."
+                                           << "The master password does not open the safe at 127.0.0.1:%port."
+                                           << "masterEdit";
     QTest::newRow("unknown host") << "no-such-host.invalid" << false << "ann"
                                   << "ann-pw"
                                   << "Safe Key"
-                                  << "Invalid server details.";
-    QTest::newRow("stopped server") << "127.0.0.1" << true << "ann"
-                                    << "ann-pw"
-                                    << "Safe Key"
-                                    << "Invalid server details.";
+                                  << "Invalid server details."
+                                  << "The host name no-such-host.invalid is not known."
+                                  << "hostEdit";
+    QTest::newRow("stopped server or wrong port") << "127.0.0.1" << true << "ann"
+                                                  << "ann-pw"
+                                                  << "Safe Key"
+                                                  << "Invalid server details."
+                                                  << "No server answers at 127.0.0.1:%port."
+                                                  << "portEdit";
 }
 
 void TestDBConnectionDlg::failuresShowTheirMessageAndKeepTheDialogOpen()
@@ -307,6 +371,8 @@ void TestDBConnectionDlg::failuresShowTheirMessageAndKeepTheDialogOpen()
     QFETCH(QString, password);
     QFETCH(QString, master);
     QFETCH(QString, message);
+    QFETCH(QString, details);
+    QFETCH(QString, focus);
     QString port = QString::number(TestServer::Port());
     if (stoppedServer) {
         QTcpServer probe;
@@ -315,18 +381,34 @@ void TestDBConnectionDlg::failuresShowTheirMessageAndKeepTheDialogOpen()
     }
     CDBConnectionDlg dialog;
     dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     DialogDriver driver(dialog);
     driver.Fill({ host, port, user, password, master });
     driver.PressOk();
     QCOMPARE((*m_messages)->Texts(), QStringList { message });
     QCOMPARE((*m_messages)->Requests().back().icon, MessageIcon::Error);
+    QCOMPARE((*m_messages)->Requests().back().details, details.replace(QStringLiteral("%port"), port));
     QVERIFY(dialog.isVisible());
     QVERIFY(driver.Edit("passwordEdit")->isEnabled());
     QVERIFY(!CRegistry().Exists());
 
-    // The user corrects the entries and tries again in the same dialog.
+    // The focus is back on the entry to correct, its text selected for typing
+    // over, and Return means OK again.
+    QWidget* focused = dialog.focusWidget();
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), focus);
+    auto* edit = qobject_cast<QLineEdit*>(focused);
+    if (!edit)
+        edit = focused->findChild<QLineEdit*>(); // the port's own line
+    QVERIFY(edit);
+    QVERIFY(!edit->text().isEmpty());
+    QCOMPARE(edit->selectedText(), edit->text());
+    QVERIFY(driver.Ok()->isDefault());
+
+    // The user corrects the entries and presses Return in the same dialog.
     driver.Fill(goodEntries(QStringLiteral("ann"), QStringLiteral("ann-pw"), QStringLiteral("Safe Key")));
-    driver.PressOk();
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsAttempting(), 20000);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(CRegistry().Exists());
 }
@@ -358,6 +440,7 @@ void TestDBConnectionDlg::reconnectModeKeepsTheAccountReadOnly()
 void TestDBConnectionDlg::emptyMasterPasswordRemovesTheRememberedOne()
 {
     TESSARIN_REQUIRE_SERVER();
+    m_safeReplaced = true;
     TestSafe plain; // a safe without master password
     plain.AddAccount("bob", "bob-pw");
     {
@@ -374,9 +457,6 @@ void TestDBConnectionDlg::emptyMasterPasswordRemovesTheRememberedOne()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!CRegistry().ReadBinary(QStringLiteral("Master Password")).has_value());
     QCOMPARE(CRegistry().ReadString(QStringLiteral("Username")).value_or(QString()), QStringLiteral("bob"));
-
-    m_safe->Recreate({ "Safe Key", {} }); // back to the suite's safe
-    m_safe->AddAccount("ann", "ann-pw");
 }
 
 void TestDBConnectionDlg::cancelEndsWithCancel()
@@ -387,6 +467,55 @@ void TestDBConnectionDlg::cancelEndsWithCancel()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.isVisible());
     QVERIFY(!CRegistry().Exists());
+}
+
+void TestDBConnectionDlg::cancelDuringAnAttemptEndsTheDialogAtOnce_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<QString>("how");
+    for (const bool reconnect : { false, true }) {
+        const char* mode = reconnect ? "reconnect" : "start-up";
+        for (const char* how : { "Cancel", "Escape", "close" })
+            QTest::addRow("%s, %s", mode, how) << reconnect << QString::fromLatin1(how);
+    }
+}
+
+void TestDBConnectionDlg::cancelDuringAnAttemptEndsTheDialogAtOnce()
+{
+    QFETCH(bool, reconnect);
+    QFETCH(QString, how);
+    // A server that accepts the connection but never answers: the attempt runs
+    // until the connect timeout unless the server hangs up.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    CDBConnectionDlg dialog;
+    if (reconnect)
+        dialog.SetReconnectMode(QStringLiteral("ann"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    DialogDriver driver(dialog);
+    driver.Fill({ QStringLiteral("127.0.0.1"), QString::number(silent.serverPort()), QStringLiteral("ann"),
+                  QStringLiteral("pw"), QString() });
+    QTest::mouseClick(driver.Ok(), Qt::LeftButton);
+    QTRY_VERIFY(silent.hasPendingConnections()); // the connect is under way
+
+    if (how == QLatin1String("Cancel"))
+        QTest::mouseClick(driver.Cancel(), Qt::LeftButton);
+    else if (how == QLatin1String("Escape"))
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        dialog.close();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(dialog.IsAttempting()); // ended without waiting for the attempt
+
+    // The abandoned attempt ends later, quietly.
+    while (QTcpSocket* connection = silent.nextPendingConnection())
+        connection->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsAttempting(), 30000);
+    QVERIFY((*m_messages)->Texts().isEmpty());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 // Not a check: with TESSARIN_SCREENSHOT_DIR set, the dialog is saved as the user

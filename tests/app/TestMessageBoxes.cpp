@@ -1,6 +1,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,9 @@ private slots:
     void returnKeyAnswer_data();
     void returnKeyAnswer();
     void recordingSinkAnswersFromItsQueue();
+    void boxShowsPlainTextUnderItsWholeCaption();
+    void refusalsAreWarnings_data();
+    void refusalsAreWarnings();
 
 private:
     // Presses Return in the message box as soon as it is up.
@@ -66,6 +70,73 @@ void TestMessageBoxes::recordingSinkAnswersFromItsQueue()
              MessageAnswer::Yes);
     QCOMPARE(sink->Texts(), QStringList({ "first", "second" }));
     SetMessageSink(nullptr);
+}
+
+void TestMessageBoxes::boxShowsPlainTextUnderItsWholeCaption()
+{
+    SetMessageSink(nullptr);
+    MessageRequest request;
+    // Names read from the safe may hold anything, markup included.
+    request.text = QStringLiteral("Delete <b>Bank</b> <img src=\"file:///etc/hostname\">?");
+    request.details = QStringLiteral("<a href=\"https://example.org\">group</a>");
+    request.caption = QStringLiteral("A caption that is much longer than the short text under it");
+    request.icon = MessageIcon::Warning;
+    Qt::TextFormat textFormat = Qt::AutoText;
+    Qt::TextFormat detailsFormat = Qt::AutoText;
+    QString detailsShown;
+    int boxWidth = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        textFormat = box->textFormat();
+        if (auto* details = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            detailsFormat = details->textFormat();
+            detailsShown = details->text();
+        }
+        boxWidth = box->width();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start();
+    QCOMPARE(ShowMessage(request), MessageAnswer::Ok);
+    QCOMPARE(textFormat, Qt::PlainText);
+    QCOMPARE(detailsFormat, Qt::PlainText);
+    QCOMPARE(detailsShown, request.details);
+    // The caption and, beside it, the window frame's own buttons.
+    const int captionWidth
+        = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(request.caption);
+    QVERIFY2(boxWidth >= captionWidth + 100,
+             qPrintable(QStringLiteral("box %1, caption %2").arg(boxWidth).arg(captionWidth)));
+}
+
+void TestMessageBoxes::refusalsAreWarnings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("refusal without icon") << "You don't have privilege to delete record."
+                                          << int(MessageIcon::None) << int(MessageIcon::Warning);
+    QTest::newRow("refusal with another icon") << "You don't have privilege to change password."
+                                               << int(MessageIcon::Error) << int(MessageIcon::Warning);
+    QTest::newRow("other text") << "Invalid Master Password." << int(MessageIcon::Error)
+                                << int(MessageIcon::Error);
+    QTest::newRow("plain question") << "Do you want to import the file a.csv?" << int(MessageIcon::None)
+                                    << int(MessageIcon::None);
+}
+
+void TestMessageBoxes::refusalsAreWarnings()
+{
+    QFETCH(QString, text);
+    QFETCH(int, given);
+    QFETCH(int, shown);
+    auto sink = std::make_shared<RecordingMessageSink>();
+    SetMessageSink(sink);
+    ShowMessage(nullptr, text, MessageIcon(given));
+    SetMessageSink(nullptr);
+    QCOMPARE(int(sink->Requests().back().icon), shown);
 }
 
 QTEST_MAIN(TestMessageBoxes)

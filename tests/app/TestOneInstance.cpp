@@ -104,8 +104,13 @@ void TestOneInstance::strangersMessagesAreIgnored()
     stranger.write("GET / HTTP/1.0\r\n\r\n");
     QVERIFY(stranger.waitForBytesWritten(1000));
     stranger.disconnectFromServer();
-    QTest::qWait(200);
-    QCOMPARE(spy.count(), 0);
+    // The instance takes its connections in order: once two real hand-overs
+    // made after the stranger have arrived, the stranger's has been dealt with.
+    QVERIFY(COneInstance(socketPath()).HandOver(QStringLiteral("first")));
+    QVERIFY(COneInstance(socketPath()).HandOver(QStringLiteral("second")));
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("first"));
+    QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("second"));
 }
 
 void TestOneInstance::defaultChannelIsInTheRuntimeFolder()

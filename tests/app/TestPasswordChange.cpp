@@ -39,6 +39,7 @@ class TestPasswordChange : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void checks_data();
     void checks();
@@ -49,6 +50,7 @@ private slots:
     void resetWritesTheSafeAndTheServer();
     void accountWithoutPasswordGetsTheDialogWithoutOldPassword();
     void cancelChangesNothing();
+    void serverRefusalKeepsTheOldPasswordAndHint();
 
 private:
     std::string storedPassword(const std::string& userId);
@@ -60,6 +62,7 @@ private:
     CUserList m_users;
     CUserItem* m_paul = nullptr;
     CPwdPolicy m_policy;
+    bool m_serverChecksPasswords = false; // the server's own password rules are on
 };
 
 void TestPasswordChange::initTestCase()
@@ -83,6 +86,14 @@ void TestPasswordChange::init()
     m_safe->Safe().SetPermissions("paul", CPermissionChange { {}, {}, {}, {}, true });
     reloadUsers();
     CAppPrefMgr::GetInstance()->LoadPreferences(m_paul);
+}
+
+void TestPasswordChange::cleanup()
+{
+    if (std::exchange(m_serverChecksPasswords, false))
+        m_safe->Exec("UNINSTALL SONAME 'simple_password_check'");
+    if (m_paul)
+        m_paul->SetCanChangePassword(true);
 }
 
 void TestPasswordChange::reloadUsers()
@@ -172,6 +183,7 @@ void TestPasswordChange::resetRefusedWithoutTheRight()
     QVERIFY(!ResetPassword(m_paul, nullptr));
     QCOMPARE(messages->Texts(),
              QStringList { QStringLiteral("You don't have privilege to change password.") });
+    QCOMPARE(messages->Requests().back().icon, MessageIcon::Warning);
 }
 
 void TestPasswordChange::resetWritesTheSafeAndTheServer_data()
@@ -233,6 +245,35 @@ void TestPasswordChange::cancelChangesNothing()
     QVERIFY(!ResetPassword(m_paul, nullptr));
     QCOMPARE(storedPassword(m_paulId), std::string("paul-pw-1"));
     QVERIFY(canSignIn("paul", "paul-pw-1"));
+}
+
+void TestPasswordChange::serverRefusalKeepsTheOldPasswordAndHint()
+{
+    TESSARIN_REQUIRE_SERVER();
+    const CHintStore hints(m_paul);
+    QVERIFY(hints.SetHint(0, "", "the old hint"));
+    // The server's own rules are stricter than the safe's policy: it refuses
+    // a password without capitals and signs, which the safe accepts.
+    m_serverChecksPasswords = true;
+    m_safe->Exec("INSTALL SONAME 'simple_password_check'");
+    ScopedMessages messages;
+    WhenModal<CSetPasswordDlg>([](CSetPasswordDlg* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("oldEdit"))->setText(QStringLiteral("paul-pw-1"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("newEdit"))->setText(QStringLiteral("abcdefg1"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(QStringLiteral("abcdefg1"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("hintEdit"))->setText(QStringLiteral("the new hint"));
+        dialog->accept();
+    });
+    QVERIFY(!ResetPassword(m_paul, nullptr));
+    QCOMPARE(messages->Texts().size(), 1);
+    QCOMPARE(messages->Requests().back().icon, MessageIcon::Error);
+    QCOMPARE(m_paul->GetPassword(), std::string("paul-pw-1"));
+    QCOMPARE(storedPassword(m_paulId), std::string("paul-pw-1"));
+    QVERIFY(canSignIn("paul", "paul-pw-1"));
+    QVERIFY(!canSignIn("paul", "abcdefg1"));
+    // The hint is still the one of the password in force.
+    QCOMPARE(hints.GetHintState(), CHintStore::HintWithoutQuestion);
+    QCOMPARE(hints.GetHint(CHintStore::kBlankQueryKey, false), std::string("the old hint"));
 }
 
 QTEST_MAIN(TestPasswordChange)

@@ -19,7 +19,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QThread>
 #include <QUrl>
 #include <cstdio>
@@ -87,7 +89,10 @@ private slots:
     void reloadReadsEverythingAgain();
     void reloadEnds_data();
     void reloadEnds();
+    void droppedAccountEndsTheSessionOnReload_data();
     void droppedAccountEndsTheSessionOnReload();
+    void fileHandedOverDuringAJobWaitsForIt();
+    void aboutNamesVersionsAndLibraries();
     void helpOpensTheUserGuide();
     void secondProgramHandsOverAndEnds();
     void processEndsWithCode1_data();
@@ -275,7 +280,8 @@ void TestTessarinDesktopApp::startUpShowsTheMainWindow()
     QVERIFY(start(*app));
     CMainFrame* frame = app->GetMainFrame();
     QVERIFY(frame && frame->isVisible());
-    QCOMPARE(frame->windowTitle(), QStringLiteral("Tessarin Enterprise"));
+    // Who is signed in where: the account as the safe knows it, and the server.
+    QCOMPARE(frame->windowTitle(), QStringLiteral("rita@127.0.0.1 \u2014 Tessarin Enterprise"));
     QCOMPARE(frame->objectName(), QStringLiteral("Tessarin Enterprise"));
     QCOMPARE(frame->minimumSize(), QSize(890, 400));
     QVERIFY(!frame->windowIcon().isNull());
@@ -289,6 +295,7 @@ void TestTessarinDesktopApp::startUpShowsTheMainWindow()
     QVERIFY(
         menuTexts(frame->FileMenu()).endsWith(QStringLiteral("&Reset Password...|Re&load Database|-|E&xit")));
     QVERIFY(menuTexts(frame->HelpMenu()).contains(QStringLiteral("Tessarin &Help...")));
+    QVERIFY(menuTexts(frame->HelpMenu()).endsWith(QStringLiteral("&About Tessarin Enterprise...")));
     QCOMPARE(frame->HelpAction()->shortcut(), QKeySequence(Qt::Key_F1));
     QVERIFY((*m_messages)->Texts().isEmpty());
     QVERIFY(m_exits->Codes().empty());
@@ -414,10 +421,14 @@ void TestTessarinDesktopApp::fileHandedOverDuringSignInWaitsForTheMainWindow()
     const QString channel = m_scratch->filePath(QStringLiteral("during-sign-in"));
     auto app = makeApp("rita", "rita-pw");
     app->SetInstanceChannel(std::make_unique<COneInstance>(channel));
-    app->SetSignInHandler([channel]() -> std::optional<std::string> {
-        // A second program starts while the first is still signing in.
+    CTessarinDesktopApp* first = app.get();
+    app->SetSignInHandler([channel, first]() -> std::optional<std::string> {
+        // A second program starts while the first is still signing in; the
+        // first has its request before it goes on.
+        QSignalSpy delivered(first->GetInstanceChannel(), &COneInstance::ActivationRequested);
         COneInstance(channel).HandOver(QStringLiteral("/tmp/early.csv"));
-        QTest::qWait(100);
+        if (delivered.isEmpty() && !delivered.wait(20000))
+            return std::nullopt;
         if (SignInShared("rita", "rita-pw", "") != 0)
             return std::nullopt;
         return "rita";
@@ -442,7 +453,8 @@ void TestTessarinDesktopApp::lostConnectionAsksToReconnect()
             auto* user = dialog->findChild<QLineEdit*>(QStringLiteral("userEdit"));
             accountShown = user->text();
             accountReadOnly = user->isReadOnly() && dialog->IsReconnectMode();
-            dialog->findChild<QLineEdit*>(QStringLiteral("hostEdit"))->setText(QStringLiteral("127.0.0.1"));
+            // The same server under another name of its address.
+            dialog->findChild<QLineEdit*>(QStringLiteral("hostEdit"))->setText(QStringLiteral("127.1"));
             dialog->findChild<QWidget*>(QStringLiteral("portEdit"))
                 ->findChild<QLineEdit*>()
                 ->setText(QString::number(TestServer::Port()));
@@ -451,6 +463,7 @@ void TestTessarinDesktopApp::lostConnectionAsksToReconnect()
             dialog->accept();
         });
     });
+    QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("rita@127.0.0.1 \u2014 Tessarin Enterprise"));
     // Any statement now meets the lost connection.
     QVERIFY(!CAppPrefMgr::GetInstance()->SetSortInfo(app->GetCurrentUser(), 3));
 
@@ -466,6 +479,8 @@ void TestTessarinDesktopApp::lostConnectionAsksToReconnect()
     QCOMPARE(reloads.count(), 0);
     QCOMPARE(app->GetDatabase().GetRecords().GetCount(), size_t(1));
     QVERIFY(CAppPrefMgr::GetInstance()->SetSortInfo(app->GetCurrentUser(), 3));
+    // The title names the server signed in to now.
+    QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("rita@127.1 \u2014 Tessarin Enterprise"));
 }
 
 void TestTessarinDesktopApp::lostConnectionOnTheReloadWorker()
@@ -575,14 +590,15 @@ void TestTessarinDesktopApp::reloadReadsEverythingAgain()
     auto app = makeApp("rita", "rita-pw");
     QVERIFY(start(*app));
     QCOMPARE(app->GetDatabase().GetRecords().GetCount(), size_t(0));
-    app->OnRecordAdded(nullptr); // nothing to log
+    const int64_t logged = m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE");
+    app->OnRecordAdded(nullptr); // no record: nothing to log, nothing to list
+    QCOMPARE(m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE"), logged);
+    QVERIFY(app->GetRecentlyAdded().empty());
     CLogEvents::GetInstance()->Log(LogEntry::LockApplication, "", "rita");
     insertRecord("Later");
     m_safe->Safe().SetPermissions("rita", CPermissionChange { 1, {}, {}, {}, {} });
     QSignalSpy starting(app.get(), &CTessarinDesktopApp::ReloadStarting);
     QSignalSpy reloaded(app.get(), &CTessarinDesktopApp::DatabaseReloaded);
-    const CUserItem* before = app->GetCurrentUser();
-    Q_UNUSED(before);
 
     QVERIFY(app->ReloadDatabase());
     QCOMPARE(CBasicProgressBar::LastMode(), int(CBasicProgressBar::ReloadDatabase));
@@ -596,6 +612,59 @@ void TestTessarinDesktopApp::reloadReadsEverythingAgain()
              m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE"));
     QVERIFY(!CTessarinDesktopApp::IsReloadInProgress());
     QVERIFY((*m_messages)->Texts().isEmpty());
+    // The reload says that it is done, and how much it found.
+    QCOMPARE(app->GetMainFrame()->statusBar()->currentMessage(),
+             QStringLiteral("Database reloaded: 1 record."));
+    QCOMPARE(app->GetMainFrame()->windowTitle(), QStringLiteral("rita@127.0.0.1 \u2014 Tessarin Enterprise"));
+}
+
+void TestTessarinDesktopApp::fileHandedOverDuringAJobWaitsForIt()
+{
+    auto app = makeApp("rita", "rita-pw");
+    QVERIFY(start(*app));
+    const QString channel = app->GetInstanceChannel()->SocketPath();
+    QSignalSpy delivered(app->GetInstanceChannel(), &COneInstance::ActivationRequested);
+    bool askedDuringTheJob = false;
+    (*m_messages)->SetReaction([&](const MessageRequest&) {
+        askedDuringTheJob = askedDuringTheJob || CBasicProgressBar::IsRunning();
+    });
+    // A second program hands a file over while the reload empties and fills
+    // the lists; the reload goes on only once the hand-over has been delivered.
+    connect(app.get(), &CTessarinDesktopApp::ReloadStarting, this,
+            [channel] { COneInstance(channel).HandOver(QStringLiteral("/tmp/during-reload.csv")); });
+    connect(app.get(), &CTessarinDesktopApp::DatabaseReloaded, this, [&delivered] {
+        if (delivered.isEmpty())
+            delivered.wait(20000);
+    });
+    QVERIFY(app->ReloadDatabase());
+    QCOMPARE(delivered.count(), 1);
+    QTRY_COMPARE((*m_messages)->Texts(),
+                 QStringList { QStringLiteral("Do you want to import the file /tmp/during-reload.csv?") });
+    QVERIFY(!askedDuringTheJob);
+}
+
+void TestTessarinDesktopApp::aboutNamesVersionsAndLibraries()
+{
+    auto app = makeApp("rita", "rita-pw");
+    QVERIFY(start(*app));
+    app->GetMainFrame()->AboutAction()->trigger();
+    QCOMPARE((*m_messages)->Requests().size(), size_t(1));
+    const MessageRequest& about = (*m_messages)->Requests().back();
+    QCOMPARE(about.caption, QStringLiteral("About Tessarin Enterprise"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Tessarin Enterprise \\d+\\.\\d+\\.\\d+$"))
+                 .match(about.text)
+                 .hasMatch(),
+             qPrintable(about.text));
+    const QStringList lines = about.details.split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("Qt %1 (built with %2)")
+                                .arg(QLatin1String(qVersion()), QLatin1String(QT_VERSION_STR))),
+             qPrintable(about.details));
+    QVERIFY2(about.details.contains(
+                 QRegularExpression(QStringLiteral("MySQL Connector/C\\+\\+ \\d+\\.\\d+\\.\\d+"))),
+             qPrintable(about.details));
+    QVERIFY2(about.details.contains(QRegularExpression(QStringLiteral("MariaDB Connector/C \\d+\\.\\d+"))),
+             qPrintable(about.details));
+    QVERIFY2(about.details.contains(QStringLiteral("Licensed")), qPrintable(about.details));
 }
 
 void TestTessarinDesktopApp::reloadEnds_data()
@@ -627,13 +696,27 @@ void TestTessarinDesktopApp::reloadEnds()
     QCOMPARE(m_exits->Codes(), std::vector<int> { 1 });
 }
 
-void TestTessarinDesktopApp::droppedAccountEndsTheSessionOnReload()
+void TestTessarinDesktopApp::droppedAccountEndsTheSessionOnReload_data()
 {
-    auto app = makeApp("rita", "rita-pw");
-    QVERIFY(start(*app));
+    QTest::addColumn<QString>("change");
     // The server keeps the session's rights on the safe's schema, but the
     // account details table refuses the user list (1142): the account is gone.
-    m_safe->Safe().DeleteUser("rita");
+    QTest::newRow("account dropped (1142)") << "drop";
+    // The user table grants only some of its columns (1143): as good as gone.
+    QTest::newRow("user table columns refused (1143)") << "columns";
+}
+
+void TestTessarinDesktopApp::droppedAccountEndsTheSessionOnReload()
+{
+    QFETCH(QString, change);
+    auto app = makeApp("rita", "rita-pw");
+    QVERIFY(start(*app));
+    if (change == QLatin1String("drop")) {
+        m_safe->Safe().DeleteUser("rita");
+    } else {
+        m_safe->Exec("REVOKE SELECT ON TESSARINDB.USERTABLE FROM 'rita'@'%'");
+        m_safe->Exec("GRANT SELECT (USERID) ON TESSARINDB.USERTABLE TO 'rita'@'%'");
+    }
     QVERIFY(!app->ReloadDatabase());
     QCOMPARE(m_exits->Codes(), std::vector<int> { 1 });
     QCOMPARE((*m_messages)->Texts(),

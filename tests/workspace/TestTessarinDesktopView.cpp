@@ -7,6 +7,7 @@
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
 #include "platform/AppStyle.h"
+#include "platform/GuiThread.h"
 #include "platform/OneInstance.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
@@ -21,6 +22,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -817,6 +820,36 @@ private slots:
         worker->wait();
         QCOMPARE(rowsSeenByWorker, 5);
         QCOMPARE(view.Bar()->GroupSelector()->itemText(0), QString("Alpha (5)"));
+    }
+
+    void columnLayoutIsSavedOnlyAfterARunningJob()
+    {
+        SetPref("LASTVIEW", "1");
+        Session session(kUser, kPassword);
+        CTessarinDesktopView& view = session.View();
+        QHeaderView* header = view.ListView()->horizontalHeader();
+        auto* saveTimer = view.findChild<QTimer*>(QStringLiteral("columnLayoutSaveTimer"));
+        QVERIFY(saveTimer);
+        const std::string stored = "SELECT COUNT(*) FROM COLUMNINFOTABLE WHERE USERID = '" + m_userId + "'";
+        int64_t storedDuringJob = -1;
+        bool fired = false;
+        // A job behind the progress window (a reload, a delete) while the save
+        // the user's resize started comes due.
+        CBasicProgressBar::Run(
+            CBasicProgressBar::DeleteRecords,
+            [&] {
+                RunOnGuiThread([&] { header->resizeSection(2, 180); });
+                QDeadlineTimer deadline(20000);
+                while (!fired && !deadline.hasExpired()) {
+                    QThread::msleep(20);
+                    RunOnGuiThread([&] { fired = !saveTimer->isActive(); });
+                }
+                RunOnGuiThread([&] { storedDuringJob = Count(stored); });
+            },
+            &view);
+        QVERIFY(fired);
+        QCOMPARE(storedDuringJob, int64_t(0));
+        QTRY_COMPARE(Count(stored), int64_t(1));
     }
 
     void notifications()
