@@ -70,17 +70,25 @@ int CDBConnector::Reconnect()
     return Connect();
 }
 
+void CDBConnector::SetIoTimeoutSeconds(int seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_ioTimeoutSeconds = seconds;
+}
+
 int CDBConnector::Connect()
 {
     sql::ConnectOptionsMap options;
     std::string host, user, password;
     uint16_t port;
+    int ioTimeout;
     {
         std::lock_guard lock(m_mutex);
         host = m_host;
         user = m_user;
         password = m_password;
         port = m_port;
+        ioTimeout = m_ioTimeoutSeconds;
     }
     if (host.empty() || user.empty() || port == 0)
         return ConnectResult::DriverGaveNothing;
@@ -93,6 +101,8 @@ int CDBConnector::Connect()
     // Without this the driver hands results back in the server's character set.
     options["characterSetResults"] = sql::SQLString("latin1");
     options["OPT_CONNECT_TIMEOUT"] = ConnectTimeoutSeconds;
+    options["OPT_READ_TIMEOUT"] = ioTimeout;
+    options["OPT_WRITE_TIMEOUT"] = ioTimeout;
     options["OPT_RECONNECT"] = false;
 
     int result = ConnectResult::Ok;

@@ -93,6 +93,20 @@ public:
     // Connects within this many seconds or reports the host unreachable.
     static constexpr int ConnectTimeoutSeconds = 10;
 
+    // How long one read from or write to the server may wait before the statement
+    // fails as a lost connection (2013 or 2006), so that a server that stops
+    // answering (a dropped VPN) does not hang the window until TCP gives up.
+    // The client library applies it to each wait once, without retries: a stopped
+    // server is reported after this many seconds. Long enough for every legitimate
+    // wait: the server ends a lock wait itself after innodb_lock_wait_timeout
+    // (50 s by default) with an error of its own; the full load of a large safe
+    // streams rows, so no single read waits long; a big attachment goes out in
+    // many writes, each of which only waits for the network to take some bytes.
+    // Short enough that a lost connection is reported within about a minute.
+    static constexpr int IoTimeoutSeconds = 60;
+    // Applies to the next connect. Tests shorten it to see a stopped server quickly.
+    void SetIoTimeoutSeconds(int seconds);
+
 private:
     CDBConnector() = default;
     int Connect();
@@ -107,6 +121,7 @@ private:
     std::string m_user;
     std::string m_password;
     uint16_t m_port = 0;
+    int m_ioTimeoutSeconds = IoTimeoutSeconds;
 };
 
 // The master password of the safe, read once per process from DATABASEINFOTABLE.

@@ -32,6 +32,8 @@ constexpr char kUpdateRecord[]
     = "UPDATE RECORDTABLE SET TYPEUID=?, GROUPUID=?, FIELD1=?, FIELD2=?, FIELD3=?, FIELD4=?, FIELD5=?, "
       "FIELD6=?, FIELD7=?, FIELD8=?, FIELD9=?, FIELD10=?, NOTE=?, HASATTACHMENT=?, HASCUSTOMFIELD=? "
       "WHERE RECORDID='%s'";
+// The stored note of a record, locked until the update that keeps it is done.
+constexpr char kStoredNote[] = "SELECT NOTE FROM RECORDTABLE WHERE RECORDID='%s' FOR UPDATE";
 constexpr char kDeleteRecord[] = "DELETE FROM RECORDTABLE WHERE RECORDID = '%s'";
 constexpr char kDeleteType[] = "DELETE FROM TYPETABLE WHERE UID = '%s'";
 constexpr char kDeleteGroup[] = "DELETE FROM GROUPTABLE WHERE UID = '%s'";
@@ -115,11 +117,11 @@ public:
         return Encode(text, fits, out) || Refused(slot, LargestShortText());
     }
 
-    // The note: longer texts are stored, but none beyond what reads back whole.
+    // The note, of any length: whether one beyond what other clients read back
+    // whole may be written is the caller's to decide (see LongNoteRefused).
     bool Long(std::string_view text, const TextSlot& slot, std::string& out)
     {
-        return Encode(text, text.size() <= StoredTextLimit::kLongTextBytes, out)
-            || Refused(slot, StoredTextLimit::kLongTextBytes);
+        return Encode(text, true, out) || Refused(slot, StoredTextLimit::kLongTextBytes);
     }
 
     bool Labels(const FieldStrings& labels, EncodedFields& out)
@@ -468,6 +470,8 @@ struct EncodedRecord
 {
     EncodedFields values;
     std::string note;
+    // Longer than other clients read back whole: written only unchanged.
+    bool noteBeyondLimit = false;
     EncodedFields labels; // the record's own field layout, when it has one
 };
 
@@ -476,7 +480,37 @@ bool EncodeRecord(const CRecord& record, const CTypeItem* type, WriteResult& res
     TextEncoder encoder(result);
     if (!encoder.Values(record, out.values) || !encoder.Long(record.GetNote(), kNoteSlot, out.note))
         return false;
+    out.noteBeyondLimit = record.GetNote().size() > StoredTextLimit::kLongTextBytes;
     return !record.HasCustomFields() || encoder.Labels(record.GetFieldLabels(type), out.labels);
+}
+
+// False, with the refusal noted, for a note that is too long to be written.
+bool LongNoteRefused(const CRecord& record, WriteResult& result)
+{
+    result.status = WriteStatus::TextTooLong;
+    result.column = kNoteSlot.Column();
+    result.what = kNoteSlot.What();
+    result.fieldIndex = kNoteSlot.fieldIndex;
+    result.length = record.GetNote().size();
+    result.limit = StoredTextLimit::kLongTextBytes;
+    return false;
+}
+
+// A note longer than the writer accepts came from the server (written by another
+// tool) and is read whole. Unchanged, it is written back as the very bytes
+// stored, so that saving the record never alters it; a changed one is refused.
+bool KeepStoredLongNote(sql::Connection& connection, const std::string& id, const CRecord& record,
+                        std::string& encodedNote)
+{
+    std::unique_ptr<sql::Statement> statement(connection.createStatement());
+    std::unique_ptr<sql::ResultSet> rows(statement->executeQuery(FormatSql(kStoredNote, id.c_str())));
+    if (!rows->next())
+        return false;
+    std::string stored = ReadBlob(*rows, 1);
+    if (CStoredTextCodec::ForReading().Decode(stored) != record.GetNote())
+        return false;
+    encodedNote = std::move(stored);
+    return true;
 }
 
 bool EncodeAttachmentInfo(const CRecord& record, WriteResult& result, std::string& name, std::string& key)
@@ -504,6 +538,8 @@ bool CItemWriter::AddRecord(const CRecord& record)
     EncodedRecord encoded;
     if (!EncodeRecord(record, TypeOf(record), m_last, encoded))
         return false;
+    if (encoded.noteBeyondLimit)
+        return LongNoteRefused(record, m_last); // a new record has no stored note to keep
     Session session(*this);
     return session.Run([&](sql::Connection& connection) {
         ServerTransaction transaction(connection, record.HasCustomFields());
@@ -543,8 +579,11 @@ bool CItemWriter::UpdateRecord(const CRecord& record)
         return false;
     Session session(*this);
     return session.Run([&](sql::Connection& connection) {
-        ServerTransaction transaction(connection, record.HasCustomFields() || record.HasAttachment());
+        ServerTransaction transaction(
+            connection, record.HasCustomFields() || record.HasAttachment() || encoded.noteBeyondLimit);
         const std::string id = Id(record.GetUID());
+        if (encoded.noteBeyondLimit && !KeepStoredLongNote(connection, id, record, encoded.note))
+            return LongNoteRefused(record, m_last);
         const int changed = Binder(*PrepareOnce(connection, FormatSql(kUpdateRecord, id.c_str())))
                                 .Text(Id(record.GetTypeUID()))
                                 .Text(Id(record.GetGroupUID()))

@@ -74,18 +74,18 @@ std::string CStoredTextCodec::Encode(std::string_view text) const
     return std::string(UpToZero(text));
 }
 
+// Texts are read whole: a note cut short here would be written back cut by the
+// next save of its record.
 std::string CStoredTextCodec::Decode(std::string_view stored) const
 {
-    if (!m_encrypted) {
-        // Without the cipher a text is read as a zero-terminated string from a
-        // buffer of kReadBufferBytes, so its last byte is always the terminator.
-        return std::string(UpToZero(stored.substr(0, StoredTextLimit::kLongTextBytes)));
-    }
-    stored = stored.substr(0, StoredTextLimit::kReadBufferBytes);
+    if (!m_encrypted)
+        return std::string(UpToZero(stored));
     if (!m_cipher)
         return m_encrypter->DecryptText(stored);
     if (stored.empty() || stored.size() % kCipherBlock != 0)
         return {};
+    if (stored.size() > StoredTextLimit::kReadBufferBytes)
+        return DecryptLong(stored);
     // Decrypted on the stack, so that the text is made once at its own size.
     unsigned char plain[StoredTextLimit::kReadBufferBytes];
     try {
@@ -97,12 +97,25 @@ std::string CStoredTextCodec::Decode(std::string_view stored) const
     return std::string(text, strnlen(text, stored.size()));
 }
 
+std::string CStoredTextCodec::DecryptLong(std::string_view stored) const
+{
+    std::string plain(stored);
+    auto* bytes = reinterpret_cast<unsigned char*>(plain.data());
+    try {
+        m_cipher->DecryptEcb(bytes, bytes, plain.size());
+    } catch (const CRijndaelError&) {
+        return {};
+    }
+    plain.resize(UpToZero(plain).size());
+    plain.shrink_to_fit();
+    return plain;
+}
+
 std::string CStoredTextCodec::DecodeTaken(std::string stored) const
 {
     if (m_encrypted)
         return Decode(stored);
-    const std::size_t end
-        = UpToZero(std::string_view(stored).substr(0, StoredTextLimit::kLongTextBytes)).size();
+    const std::size_t end = UpToZero(stored).size();
     if (end < stored.size())
         stored.resize(end);
     return stored;

@@ -13,10 +13,12 @@ class CDBEncrypter;
 namespace StoredTextLimit {
 // A TINYBLOB column (names, labels, field values, attachment name and key).
 constexpr std::size_t kTinyBlobBytes = 255;
-// Every stored text is read back through a buffer of this many bytes, its
-// terminating zero included.
+// Other clients of the safe read every stored text back through a buffer of
+// this many bytes, its terminating zero included.
 constexpr std::size_t kReadBufferBytes = 4096;
-// The longest text that survives the round trip through that buffer: the note.
+// The longest note written: the longest text that survives their round trip.
+// This client reads longer notes (written by other tools) whole, and writes
+// such a note back only unchanged.
 constexpr std::size_t kLongTextBytes = kReadBufferBytes - 1;
 // Identifier columns that take a user's or group's identifier text.
 constexpr std::size_t kIdentifierBytes = 16;
@@ -48,14 +50,17 @@ public:
     std::size_t StoredLength(std::size_t textLength) const;
 
     std::string Encode(std::string_view text) const;
-    // Stored bytes back to text, up to the first zero byte. Bytes that are not
-    // whole cipher blocks read as the empty text.
+    // Stored bytes back to text, up to the first zero byte, however long. Bytes
+    // that are not whole cipher blocks read as the empty text.
     std::string Decode(std::string_view stored) const;
     // The same, taking over the buffer of the stored bytes where it can. The
     // text comes back without spare capacity, ready to be kept.
     std::string DecodeTaken(std::string stored) const;
 
 private:
+    // Decode for texts beyond the stack buffer, with the codec's own cipher.
+    std::string DecryptLong(std::string_view stored) const;
+
     const CDBEncrypter* m_encrypter;
     std::shared_ptr<const CRijndael> m_cipher; // set by ForMasterPassword
     bool m_encrypted;

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "StoppedServer.h"
 #include "app/BasicProgressBar.h"
 #include "app/DBConnectionDlg.h"
 #include "app/MainFrame.h"
@@ -8,12 +9,14 @@
 #include "model/Record.h"
 #include "platform/OneInstance.h"
 #include "storage/AppPrefs.h"
+#include "storage/DBConnector.h"
 #include "storage/DatabaseEvents.h"
 #include "storage/DatabaseObj.h"
 #include "storage/UserStore.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +29,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -97,6 +101,7 @@ private slots:
     void secondProgramHandsOverAndEnds();
     void processEndsWithCode1_data();
     void processEndsWithCode1();
+    void stoppedServerIsReportedAndReconnectRecovers();
 
 private:
     std::unique_ptr<CTessarinDesktopApp> makeApp(const std::string& account, const std::string& password,
@@ -872,6 +877,51 @@ int runChild(int argc, char* argv[])
 }
 
 } // namespace
+
+// A server that stops answering while the user works (a dropped VPN): the
+// statement on the GUI thread fails within the connection's timeout, the session
+// reports the lost connection, and reconnecting once the server answers again
+// lets the session go on.
+void TestTessarinDesktopApp::stoppedServerIsReportedAndReconnectRecovers()
+{
+    constexpr int timeoutSeconds = 3;
+    struct ShortTimeout
+    {
+        ShortTimeout() { CDBConnector::GetInstance()->SetIoTimeoutSeconds(timeoutSeconds); }
+        ~ShortTimeout() { CDBConnector::GetInstance()->SetIoTimeoutSeconds(CDBConnector::IoTimeoutSeconds); }
+    } shortTimeout;
+    insertRecord("Mail");
+    auto app = makeApp("rita", "rita-pw");
+    QVERIFY(start(*app));
+    CRecord* record = app->GetDatabase().GetRecords().GetRecord(0);
+    QVERIFY(record);
+
+    QElapsedTimer timer;
+    qint64 reportedAfter = -1;
+    std::optional<StoppedServer> stopped;
+    stopped.emplace();
+    QVERIFY2(stopped->IsStopped(), stopped->Problem().c_str());
+    app->SetReconnectHandler([&](const QString& user) {
+        reportedAfter = timer.elapsed();
+        stopped.reset(); // the server answers again
+        return user == QStringLiteral("rita") && SignInShared("rita", "rita-pw", "") == 0;
+    });
+    timer.start();
+    QVERIFY(!app->GetDatabase().GetItemWriter().IncrementViewCount(*record));
+
+    QCOMPARE(
+        (*m_messages)->Texts(),
+        QStringList { QStringLiteral("Connection to the server has been lost.\nPlease connect again.") });
+    QVERIFY2(reportedAfter >= timeoutSeconds * 1000 - 200 && reportedAfter < (timeoutSeconds + 20) * 1000,
+             std::to_string(reportedAfter).c_str());
+    QVERIFY(!stopped);
+    QVERIFY(m_exits->Codes().empty());
+    // The session goes on over the new connection. (Whether the server still ran the
+    // statement it had received before it stopped is unknown to the client, as with
+    // any lost connection: only the count in memory is certain.)
+    QVERIFY(app->GetDatabase().GetItemWriter().IncrementViewCount(*record));
+    QCOMPARE(record->GetViewCount(), int64_t(1));
+}
 
 int main(int argc, char* argv[])
 {

@@ -51,8 +51,9 @@ private slots:
             << QStringList { "Zeta", "alpha", "Beta" } << QStringList { "alpha", "Beta", "Zeta" };
         QTest::newRow("prefix first")
             << QStringList { "Banking", "bank" } << QStringList { "bank", "Banking" };
+        // Names equal but for case: the one inserted last comes first.
         QTest::newRow("equal names, newest first")
-            << QStringList { "x", "X", "x" } << QStringList { "x", "X", "x" };
+            << QStringList { "X", "x", "x" } << QStringList { "x", "x", "X" };
     }
     void sortedInsertion()
     {
@@ -66,6 +67,11 @@ private slots:
         if (inserted == QStringList { "b", "A", "a" }) {
             QCOMPARE(types.GetAt(0), pointers[2]);
             QCOMPARE(types.GetAt(1), pointers[1]);
+        }
+        if (inserted == QStringList { "X", "x", "x" }) {
+            QCOMPARE(types.GetAt(0), pointers[2]);
+            QCOMPARE(types.GetAt(1), pointers[1]);
+            QCOMPARE(types.GetAt(2), pointers[0]);
         }
     }
 

@@ -1,8 +1,10 @@
+#include "StoppedServer.h"
 #include "TestServer.h"
 #include "storage/DBConnector.h"
 #include "storage/DatabaseEvents.h"
 #include "storage/SqlSupport.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -77,6 +79,29 @@ uint16_t TestPort()
     return static_cast<uint16_t>(TestServer::Port());
 }
 
+// A statement on the shared connection that goes out in one small packet, or in
+// one larger than the socket buffers take, so that sending it has to wait.
+bool RunStatement(bool large)
+{
+    if (!large)
+        return RunProbe();
+    return RunGuarded([] {
+        auto connection = CDBConnector::GetInstance()->GetConnection();
+        if (!connection)
+            return false;
+        std::unique_ptr<sql::Statement> statement(connection->createStatement());
+        std::unique_ptr<sql::ResultSet> rows(
+            statement->executeQuery("SELECT LENGTH('" + std::string(16 * 1024 * 1024, 'x') + "')"));
+        return rows->next();
+    });
+}
+
+struct TimedOutcome
+{
+    bool ran = false;
+    qint64 milliseconds = 0;
+};
+
 } // namespace
 
 class TestDBConnector : public QObject
@@ -96,24 +121,43 @@ private slots:
     void lostConnectionIsNotifiedAndReconnectRecovers();
     void idleConnectionPastTheServersTimeoutIsALostConnection();
     void masterPasswordIsReadableWhileALostConnectionIsHandled();
+    void stoppedServerIsALostConnectionWithinTheTimeout_data();
+    void stoppedServerIsALostConnectionWithinTheTimeout();
     void eventWithoutHookIsDropped();
     void safeIdentifierText_data();
     void safeIdentifierText();
 
 private:
+    void RestoreSuiteSafe();
+
     std::unique_ptr<TestSafe> m_safe;
+    bool m_safeReplaced = false; // a case signs in to a safe of its own
 };
 
 void TestDBConnector::initTestCase()
 {
     TESSARIN_REQUIRE_SERVER();
-    m_safe = std::make_unique<TestSafe>(TestSafeOptions { "Master-Pass 2026", std::nullopt });
-    m_safe->AddAccount(kAccount, kPassword);
+    m_safe = std::make_unique<TestSafe>();
+    RestoreSuiteSafe();
 }
 
 void TestDBConnector::cleanup()
 {
     SetDatabaseEventHook({});
+    CDBConnector::GetInstance()->SetIoTimeoutSeconds(CDBConnector::IoTimeoutSeconds);
+    if (!m_safe)
+        return;
+    m_safe->Exec("DROP USER IF EXISTS 'outsider'@'%'");
+    if (m_safeReplaced)
+        RestoreSuiteSafe();
+}
+
+// The safe every case signs in to: a master password and the account.
+void TestDBConnector::RestoreSuiteSafe()
+{
+    m_safe->Recreate(TestSafeOptions { "Master-Pass 2026", std::nullopt });
+    m_safe->AddAccount(kAccount, kPassword);
+    m_safeReplaced = false;
 }
 
 void TestDBConnector::noConnectWithoutSettings_data()
@@ -183,18 +227,15 @@ void TestDBConnector::schemaRefusedWithoutRights()
     m_safe->Exec("CREATE USER 'outsider'@'%' IDENTIFIED BY 'outsider-pw'");
     QCOMPARE(SignIn("127.0.0.1", "outsider", "outsider-pw", TestPort(), "Master-Pass 2026"),
              ConnectResult::SchemaRefused);
-    m_safe->Exec("DROP USER 'outsider'@'%'");
 }
 
 void TestDBConnector::emptyMasterPasswordAcceptsOnlyEmpty()
 {
-    TestSafe plain(TestSafeOptions {});
-    plain.AddAccount(kAccount, kPassword);
+    m_safeReplaced = true;
+    m_safe->Recreate(TestSafeOptions {});
+    m_safe->AddAccount(kAccount, kPassword);
     QCOMPARE(SignIn("127.0.0.1", kAccount, kPassword, TestPort(), ""), 0);
     QCOMPARE(SignIn("127.0.0.1", kAccount, kPassword, TestPort(), "anything"), 256);
-    // Back to the safe the other cases use.
-    m_safe->Recreate(TestSafeOptions { "Master-Pass 2026", std::nullopt });
-    m_safe->AddAccount(kAccount, kPassword);
 }
 
 void TestDBConnector::lostConnectionIsNotifiedAndReconnectRecovers()
@@ -272,6 +313,56 @@ void TestDBConnector::masterPasswordIsReadableWhileALostConnectionIsHandled()
     QVERIFY(probeValid);
     // The password read after the reconnect is the one kept.
     QVERIFY(validAfterReconnect);
+}
+
+void TestDBConnector::stoppedServerIsALostConnectionWithinTheTimeout_data()
+{
+    QTest::addColumn<bool>("large");
+    QTest::newRow("waiting for the answer") << false;
+    QTest::newRow("waiting to send") << true;
+}
+
+// A server that stops answering (as behind a dropped VPN) makes the statement fail
+// as a lost connection once the read or write timeout has passed, and the session
+// recovers by reconnecting once the server answers again.
+void TestDBConnector::stoppedServerIsALostConnectionWithinTheTimeout()
+{
+    QFETCH(bool, large);
+    constexpr int timeoutSeconds = 3;
+    auto connector = CDBConnector::GetInstance();
+    connector->SetIoTimeoutSeconds(timeoutSeconds);
+    QCOMPARE(SignIn("127.0.0.1", kAccount, kPassword, TestPort(), "Master-Pass 2026"), 0);
+    QVERIFY(RunProbe());
+
+    EventRecorder events;
+    // Declared before the stopped server: its destructor waits for the statement,
+    // which can only end once the server runs again.
+    std::future<TimedOutcome> statement;
+    {
+        StoppedServer stopped;
+        QVERIFY2(stopped.IsStopped(), stopped.Problem().c_str());
+        statement = std::async(std::launch::async, [large] {
+            QElapsedTimer timer;
+            timer.start();
+            TimedOutcome outcome;
+            outcome.ran = RunStatement(large);
+            outcome.milliseconds = timer.elapsed();
+            return outcome;
+        });
+        // Without the timeouts the statement would wait until TCP gives up.
+        QVERIFY2(statement.wait_for(std::chrono::seconds(timeoutSeconds + 20)) == std::future_status::ready,
+                 "the statement still waits for the stopped server");
+    }
+    const TimedOutcome outcome = statement.get();
+    QVERIFY(!outcome.ran);
+    QVERIFY2(outcome.milliseconds >= timeoutSeconds * 1000 - 200,
+             std::to_string(outcome.milliseconds).c_str());
+    QCOMPARE(events.codes, (std::vector<int> { 2013 }));
+
+    QCOMPARE(connector->Reconnect(), 0);
+    QCOMPARE(connector->UseSchema(), 0);
+    QVERIFY(RunProbe());
+    QCOMPARE(events.codes.size(), size_t(1));
 }
 
 void TestDBConnector::eventWithoutHookIsDropped()

@@ -123,6 +123,14 @@ private:
 private slots:
     void initTestCase() { TESSARIN_REQUIRE_SERVER(); }
 
+    // Tests that sign in another user object put the fixture's user back, also
+    // when they fail: the connector must not keep a pointer to their local one.
+    void cleanup()
+    {
+        if (m_safe.User())
+            m_safe.RefreshUser();
+    }
+
     void loadsWhatTheUserSees_data()
     {
         QTest::addColumn<std::string>("master");
@@ -172,6 +180,38 @@ private slots:
         QCOMPARE(record->GetMasks(), type->GetMasks());
         QVERIFY(m_database->GetSecondRecords().IsEmpty());
         QVERIFY(m_database->GetSecondGroups().IsEmpty());
+    }
+
+    // A safe made by an earlier admin tool also lists the user as a member of the
+    // personal group; that group and its records still come once.
+    void personalGroupOnceWithAMembershipRow_data()
+    {
+        QTest::addColumn<bool>("membershipRow");
+        QTest::newRow("personal group reached by the user's identifier") << false;
+        QTest::newRow("and also by a membership row") << true;
+    }
+    void personalGroupOnceWithAMembershipRow()
+    {
+        QFETCH(bool, membershipRow);
+        FreshSafe(std::string());
+        if (membershipRow) {
+            m_safe.Safe().Exec("INSERT INTO USERGROUPTABLE VALUES('" + m_safe.UserId() + "', '"
+                               + m_safe.UserId() + "')");
+            m_safe.RefreshUser();
+            QVERIFY(m_safe.User()->HasGroupId(m_safe.UserId()));
+        }
+        QCOMPARE(Load(), 0);
+        const CCategoryList& groups = m_database->GetGroups();
+        QCOMPARE(groups.GetCount(), std::size_t(2));
+        std::size_t personal = 0;
+        for (std::size_t i = 0; i < groups.GetCount(); ++i)
+            personal += groups.GetAt(i)->GetUID() == m_personalId ? 1 : 0;
+        QCOMPARE(personal, std::size_t(1));
+        std::size_t personalRecords = 0;
+        for (const CRecord* record : m_database->GetRecords().Records())
+            personalRecords += record->GetGroupUID() == m_personalId ? 1 : 0;
+        QCOMPARE(personalRecords, std::size_t(3));
+        QCOMPARE(m_database->GetRecords().GetCount(), std::size_t(6));
     }
 
     void ownFieldLayoutsAndAttachments()

@@ -293,6 +293,68 @@ private slots:
         QCOMPARE(loaded->GetNote(), note);
     }
 
+    // A note longer than the client writes (put there by another tool) is read
+    // whole, and saving its record never changes it: unchanged it stays byte for
+    // byte, changed it is refused with the reason, and the row stays as it was.
+    void longStoredNoteIsKeptWhole_data()
+    {
+        QTest::addColumn<std::string>("master");
+        QTest::newRow("without a master password") << std::string();
+        QTest::newRow("under the field cipher") << std::string(kMaster);
+    }
+    void longStoredNoteIsKeptWhole()
+    {
+        QFETCH(std::string, master);
+        FreshSafe(master);
+        auto record = MakeRecord(m_groupId, nullptr, "long");
+        QVERIFY(Writer().AddRecord(*record));
+        std::string note;
+        for (int i = 0; note.size() < 6000; ++i)
+            note += "line " + std::to_string(i) + " \xE9\x80\r\n";
+        const std::string stored = StoredForm(master, note);
+        const std::string where = " FROM RECORDTABLE WHERE RECORDID=" + Quoted(record->GetUID());
+        m_safe.Safe().Exec("UPDATE RECORDTABLE SET NOTE = " + HexLiteral(stored)
+                           + " WHERE RECORDID=" + Quoted(record->GetUID()));
+
+        CRecord* loaded = Loaded(record->GetUID());
+        QVERIFY(loaded);
+        QCOMPARE(loaded->GetNote().size(), note.size());
+        QCOMPARE(loaded->GetNote(), note);
+
+        // Saved without any change, and with another field changed: the note stays.
+        Writer().UpdateRecord(*loaded);
+        QCOMPARE(m_safe.Bytes("SELECT NOTE" + where), stored);
+        loaded->SetFieldText(1, "changed beside the long note");
+        QVERIFY2(Writer().UpdateRecord(*loaded), Writer().GetLastResult().Describe().c_str());
+        QCOMPARE(m_safe.Bytes("SELECT NOTE" + where), stored);
+        QCOMPARE(m_safe.Bytes("SELECT FIELD2" + where), StoredForm(master, "changed beside the long note"));
+
+        // A changed note of that length is refused, and nothing of the save is written.
+        loaded->SetFieldText(1, "not written");
+        loaded->SetNote(note + "more");
+        QVERIFY(!Writer().UpdateRecord(*loaded));
+        const WriteResult& result = Writer().GetLastResult();
+        QCOMPARE(result.status, WriteStatus::TextTooLong);
+        QCOMPARE(result.column, std::string("NOTE"));
+        QCOMPARE(result.length, note.size() + 4);
+        QCOMPARE(result.limit, std::size_t(4095));
+        QVERIFY(QString::fromStdString(result.Describe()).contains(QStringLiteral("note")));
+        QCOMPARE(m_safe.Bytes("SELECT NOTE" + where), stored);
+        QCOMPARE(m_safe.Bytes("SELECT FIELD2" + where), StoredForm(master, "changed beside the long note"));
+
+        // Cut to the limit by the user, it is written.
+        loaded->SetNote(note.substr(0, 4095));
+        QVERIFY(Writer().UpdateRecord(*loaded));
+        QCOMPARE(Loaded(record->GetUID())->GetNote(), note.substr(0, 4095));
+
+        // A new record (a copy of one with a long note, say) has no stored note to keep.
+        auto copy = MakeRecord(m_groupId, nullptr, "copy");
+        copy->SetNote(note);
+        QVERIFY(!Writer().AddRecord(*copy));
+        QCOMPARE(Writer().GetLastResult().status, WriteStatus::TextTooLong);
+        QCOMPARE(CountRecords(copy->GetUID()), 0);
+    }
+
     void tooLongTextIsRefused_data()
     {
         QTest::addColumn<std::string>("master");
@@ -565,8 +627,12 @@ private slots:
         QVERIFY(!Writer().NameExists(kind, "O'Brien's"));
         QVERIFY(!Writer().NameExists(otherKind, name));
         QVERIFY(!Writer().NameExists(kind, ""));
-        // The server's tables are untouched by the quotes.
-        QCOMPARE(m_safe.Count("SELECT COUNT(*) FROM TYPETABLE") > 0, true);
+        // The quotes went into the one row written, as they are.
+        const std::string table = kind == ItemKind::Type ? "TYPETABLE" : "GROUPTABLE";
+        const auto names = m_safe.Safe().QueryRows("SELECT NAME FROM " + table
+                                                   + " WHERE NAME = " + HexLiteral(StoredForm(master, name)));
+        QCOMPARE(names.size(), std::size_t(1));
+        QCOMPARE(m_safe.Safe().Decode(names[0][0]), name);
     }
 
     void deletingAGroupCascades()
@@ -662,10 +728,10 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         for (const char* operation :
-             { "add record", "change record", "delete record", "add type", "change type", "delete type",
-               "add group", "change group", "delete group", "item exists", "name exists", "view count",
-               "custom icon", "attachment", "custom fields", "attachment info", "copy attachment",
-               "delete attachment", "group members", "subgroups" })
+             { "add record",      "change record",   "delete record",     "add type",      "change type",
+               "delete type",     "add group",       "change group",      "delete group",  "item exists",
+               "name exists",     "view count",      "custom icon",       "attachment",    "custom fields",
+               "attachment info", "copy attachment", "delete attachment", "group members", "subgroups" })
             QTest::newRow(operation) << QString(operation);
     }
     void lostConnection()

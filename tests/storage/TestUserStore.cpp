@@ -46,6 +46,18 @@ class TestUserStore : public QObject
         QCOMPARE(connector->UseSchema(), 0);
     }
 
+    // An account a test added: its rows, its personal group and its server account.
+    void removeAccount(const std::string& name)
+    {
+        for (const auto& row :
+             safe().QueryRows("SELECT USERID FROM USERTABLE WHERE USERNAME = ?", { name })) {
+            safe().Admin().ExecuteWith("DELETE FROM GROUPTABLE WHERE UID = ?", { row.at(0) });
+            safe().Admin().ExecuteWith("DELETE FROM USERTABLE WHERE USERID = ?", { row.at(0) });
+        }
+        safe().Admin().ExecuteWith("DELETE FROM mysql.user_info WHERE USER = ?", { name });
+        safe().Exec("DROP USER IF EXISTS " + safe().Admin().Quote(name) + "@'%'");
+    }
+
     void setPolicyRows(const QString& minLength, const QString& flags)
     {
         safe().Exec("DELETE FROM DATABASEINFOTABLE WHERE NAME LIKE 'PASSWDPOLICY%'");
@@ -86,6 +98,22 @@ private slots:
             m_fixture.SignIn();
     }
 
+    // Every test starts from the accounts initTestCase made, as they were made.
+    void cleanup()
+    {
+        if (!TestServer::IsConfigured())
+            return;
+        SetDatabaseEventHook({});
+        setPolicyRows(QString(), QString());
+        for (const char* account : { "o'hara", "leaver" })
+            removeAccount(account);
+        safe().Exec(std::string("DROP USER IF EXISTS '") + kAdminAccount + "'@'%'");
+        safe().Safe().SetUserPassword("alice", "Alice-pass-1");
+        safe().Admin().ExecuteWith("UPDATE USERTABLE SET PLATFORMNAME = 'Standalone' WHERE USERID = ?",
+                                   { m_bobId });
+        safe().Safe().SetUserPassword("Bob", "Bob-pass-1");
+    }
+
     void loadUsers()
     {
         TESSARIN_REQUIRE_SERVER();
@@ -113,10 +141,8 @@ private slots:
         QVERIFY(!alice->IsAccountDisabled());
         QVERIFY(alice->IsStandalone());
         QVERIFY(!alice->IsBuiltIn());
-        // The personal group (the user's own identifier) and Finance.
-        QCOMPARE(alice->GetGroupIds().size(), std::size_t(2));
-        QVERIFY(alice->HasGroupId(m_aliceId));
-        QVERIFY(alice->HasGroupId(m_financeId));
+        // Finance; the personal group is reached through the user's own identifier.
+        QCOMPARE(alice->GetGroupIds(), std::vector<std::string> { m_financeId });
 
         QVERIFY(!users.GetAt(2)->CanChangePassword());
         const CUserItem* builtIn = users.GetAt(0);
@@ -150,8 +176,7 @@ private slots:
         CUserItem user;
         user.AddGroupId("0000000000000ABC");
         QVERIFY(LoadUserGroups(m_aliceId, user));
-        QCOMPARE(user.GetGroupIds().size(), std::size_t(3));
-        QVERIFY(user.HasGroupId(m_financeId));
+        QCOMPARE(user.GetGroupIds(), (std::vector<std::string> { "0000000000000ABC", m_financeId }));
         // A quote in the identifier is bound: it finds nothing and breaks nothing.
         CUserItem nobody;
         QVERIFY(LoadUserGroups(m_aliceId + "' OR '1'='1", nobody));

@@ -188,6 +188,15 @@ void TestAdminCommands::acceptanceRun()
     QVERIFY(Contains(summary.out, "minimum length 8, needs a letter, needs a digit"));
     QVERIFY(Contains(RunCommand({ "list-users" }).out, "d'arcy"));
     QVERIFY(Contains(RunCommand({ "list-groups" }).out, "Personal-d'arcy"));
+
+    // A safe of an earlier version also made the account a member of its personal group.
+    const std::string id = safe.Safe().UserId("d'arcy");
+    safe.Exec("INSERT INTO USERGROUPTABLE VALUES('" + id + "', '" + id + "')");
+    const CRun upgraded = RunCommand({ "upgrade" });
+    QCOMPARE(upgraded.code, 0);
+    QVERIFY2(Contains(upgraded.out, "removed 1 "), upgraded.out.c_str());
+    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE GROUPID = USERID"), 0);
+    QVERIFY(Contains(RunCommand({ "upgrade" }).out, "removed 0 "));
 }
 
 void TestAdminCommands::failuresAreOneLine()

@@ -111,6 +111,7 @@ class TestAdminMasterPassword : public QObject
 
 private slots:
     void initTestCase() { TESSARIN_REQUIRE_SERVER(); }
+    void cleanup();
 
     void changeStoresEveryTextAgain_data();
     void changeStoresEveryTextAgain();
@@ -123,6 +124,14 @@ private slots:
     void refusesATextTooLongForItsColumn();
     void refusesAnOverlongMasterPassword();
 };
+
+void TestAdminMasterPassword::cleanup()
+{
+    if (!TestServer::IsConfigured())
+        return;
+    // The administrator without PROCESS, also when its test stopped early.
+    TestServer::ConnectAdmin()->Execute("DROP USER IF EXISTS 'halfadmin'@'%'");
+}
 
 void TestAdminMasterPassword::changeStoresEveryTextAgain_data()
 {
@@ -227,7 +236,8 @@ void TestAdminMasterPassword::refusesWhileAnAccountIsSignedIn()
     QCOMPARE(Take(*safe), before);
 
     QCOMPARE(safe->KillSessions("bob"), 1);
-    QVERIFY(MasterPassword::OpenSessions(safe->Admin()).empty());
+    // The server ends a killed session a moment after KILL returns.
+    QTRY_VERIFY_WITH_TIMEOUT(MasterPassword::OpenSessions(safe->Admin()).empty(), 10000);
     MasterPassword::Change(safe->Admin(), "Busy Master", "Other");
     QCOMPARE(MasterPasswordRow::Read(safe->Admin()), std::string("Other"));
 }

@@ -53,6 +53,7 @@ private slots:
 
     void addedAccountSignsInWithExactlyItsGrants();
     void addedAccountRows();
+    void upgradeRemovesPersonalMemberships();
     void namesAndPasswordsWithQuotes_data();
     void namesAndPasswordsWithQuotes();
     void refusedAccountsChangeNothing_data();
@@ -169,16 +170,55 @@ void TestSafeAdmin::addedAccountRows()
     QCOMPARE(details[0],
              (std::vector<std::string> { "Carol Example", "Accounts", "carol@example.com", "+1 555 0100" }));
 
-    // The personal group carries the account's identifier, and the account is its member.
+    // The personal group carries the account's identifier, which is how clients reach
+    // it: the account's membership rows name only the other groups.
     const Rows personal
         = safe.QueryRows("SELECT NAME, RECORDPERMISSION FROM GROUPTABLE WHERE UID = ?", { id });
     QCOMPARE(personal.size(), size_t(1));
     QCOMPARE(personal[0][0], safe.Encode("Personal-carol"));
-    const Rows groups = safe.QueryRows(
-        "SELECT GROUPID FROM USERGROUPTABLE WHERE USERID = ? ORDER BY GROUPID = ?", { id, id });
-    QCOMPARE(groups.size(), size_t(2));
-    QCOMPARE(groups[0][0], safe.Safe().GroupId("Finance"));
-    QCOMPARE(groups[1][0], id);
+    const Rows groups = safe.QueryRows("SELECT GROUPID FROM USERGROUPTABLE WHERE USERID = ?", { id });
+    QCOMPARE(groups, Rows { { safe.Safe().GroupId("Finance") } });
+}
+
+// A safe made by an earlier version holds a row that makes each account a member
+// of its own personal group; the upgrade removes exactly those rows, and the
+// listings show the personal group once before and after.
+void TestSafeAdmin::upgradeRemovesPersonalMemberships()
+{
+    TestSafe safe;
+    safe.AddGroup("Finance");
+    const std::string mia = safe.AddAccount("mia", "mia-pw-1", { 7, 0, 0, 0 }, { "Finance" });
+    const std::string ned = safe.AddAccount("ned", "ned-pw-1");
+    for (const std::string& id : { mia, ned })
+        safe.Exec("INSERT INTO USERGROUPTABLE VALUES('" + id + "', '" + id + "')");
+
+    const auto listed = [&safe](const std::string& name) {
+        for (const CUserInfo& user : safe.Safe().ListUsers()) {
+            if (user.name == name)
+                return user.groups;
+        }
+        return std::vector<std::string>();
+    };
+    const auto members = [&safe](const std::string& group) {
+        for (const CGroupInfo& info : safe.Safe().ListGroups()) {
+            if (info.name == group)
+                return info.members;
+        }
+        return std::vector<std::string>();
+    };
+    const std::vector<std::string> miasGroups = { "Personal-mia", "Finance" };
+    QCOMPARE(listed("mia"), miasGroups);
+    QCOMPARE(members("Personal-mia"), std::vector<std::string> { "mia" });
+
+    QCOMPARE(safe.Safe().Upgrade(), int64_t(2));
+    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE GROUPID = USERID"), 0);
+    QCOMPARE(safe.QueryRows("SELECT GROUPID FROM USERGROUPTABLE WHERE USERID = ?", { mia }),
+             Rows { { safe.Safe().GroupId("Finance") } });
+    QCOMPARE(listed("mia"), miasGroups);
+    QCOMPARE(listed("ned"), std::vector<std::string> { "Personal-ned" });
+    QCOMPARE(members("Personal-mia"), std::vector<std::string> { "mia" });
+    QCOMPARE(members("Finance"), std::vector<std::string> { "mia" });
+    QCOMPARE(safe.Safe().Upgrade(), int64_t(0));
 }
 
 void TestSafeAdmin::namesAndPasswordsWithQuotes_data()
@@ -347,7 +387,7 @@ void TestSafeAdmin::deleteUserRemovesEverything()
     QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM RECORDTABLE"), 0);
     QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM RECENTLYVIEWEDTABLE"), 0);
     // The other member and the shared group stay.
-    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = '" + other + "'"), 2);
+    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = '" + other + "'"), 1);
     QVERIFY(TestServer::ConnectAs("hank", "hank-pw-1"));
 
     QVERIFY_THROWS_EXCEPTION(CAdminError, safe.Safe().DeleteUser("gina"));
@@ -376,7 +416,8 @@ void TestSafeAdmin::groupsAndMembership()
     safe.Safe().DeleteGroup("Operations");
     QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM GROUPTABLE WHERE UID = '" + group + "'"), 0);
     QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM RECORDTABLE"), 0);
-    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = '" + user + "'"), 1);
+    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = '" + user + "'"), 0);
+    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM GROUPTABLE WHERE UID = '" + user + "'"), 1);
 }
 
 void TestSafeAdmin::groupRefusals()

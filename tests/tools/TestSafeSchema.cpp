@@ -59,11 +59,9 @@ class TestSafeSchema : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        TESSARIN_REQUIRE_SERVER();
-        m_safe = std::make_unique<TestSafe>();
-    }
+    void initTestCase() { TESSARIN_REQUIRE_SERVER(); }
+    void init();
+    void cleanup();
 
     void everyTableHasItsColumnsInOrder_data();
     void everyTableHasItsColumnsInOrder();
@@ -80,9 +78,35 @@ private slots:
     void recordWithoutTypeRefersToUnfiled();
 
 private:
-    // A safe for the tests that only read the catalogue.
+    // A fresh safe for a test that only reads the catalogue, made once for all the
+    // rows of the test: other tests drop and recreate the schema.
+    TestSafe& CatalogueSafe();
+
     std::unique_ptr<TestSafe> m_safe;
+    bool m_catalogueSafeReady = false; // made for the rows of the running test
+    QByteArray m_previousTest;
 };
+
+void TestSafeSchema::init()
+{
+    if (m_previousTest != QTest::currentTestFunction())
+        m_catalogueSafeReady = false;
+}
+
+void TestSafeSchema::cleanup()
+{
+    m_previousTest = QTest::currentTestFunction();
+}
+
+TestSafe& TestSafeSchema::CatalogueSafe()
+{
+    if (!m_safe)
+        m_safe = std::make_unique<TestSafe>();
+    else if (!m_catalogueSafeReady)
+        m_safe->Recreate({});
+    m_catalogueSafeReady = true;
+    return *m_safe;
+}
 
 void TestSafeSchema::everyTableHasItsColumnsInOrder_data()
 {
@@ -137,13 +161,13 @@ void TestSafeSchema::everyTableHasItsColumnsInOrder()
 {
     QFETCH(QString, table);
     QFETCH(QString, columns);
-    TestSafe& safe = *m_safe;
+    TestSafe& safe = CatalogueSafe();
     QCOMPARE(QString::fromStdString(ColumnsOf(safe, "tessarindb", table.toStdString())), columns);
 }
 
 void TestSafeSchema::keysAndForeignKeys()
 {
-    TestSafe& safe = *m_safe;
+    TestSafe& safe = CatalogueSafe();
     const Rows primary
         = safe.QueryRows("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
                          "WHERE TABLE_SCHEMA = 'tessarindb' AND CONSTRAINT_NAME = 'PRIMARY' "
@@ -185,7 +209,7 @@ void TestSafeSchema::keysAndForeignKeys()
 
 void TestSafeSchema::everyTableIsTransactional()
 {
-    TestSafe& safe = *m_safe;
+    TestSafe& safe = CatalogueSafe();
     QCOMPARE(
         safe.QueryInt("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'tessarindb'"),
         17);
@@ -196,7 +220,7 @@ void TestSafeSchema::everyTableIsTransactional()
 
 void TestSafeSchema::userInfoTable()
 {
-    TestSafe& safe = *m_safe;
+    TestSafe& safe = CatalogueSafe();
     QCOMPARE(QString::fromStdString(ColumnsOf(safe, "mysql", "user_info")),
              QString("USER varchar(16), FULL_NAME varchar(60), DESCRIPTION varchar(255), EMAIL varchar(80), "
                      "CONTACT_INFORMATION text, ICON blob"));
@@ -301,7 +325,8 @@ void TestSafeSchema::lowerCaseTableNamesCheck()
 void TestSafeSchema::deletingAGroupCascades()
 {
     TestSafe safe;
-    const std::string user = safe.AddAccount("cascader", "cascade-pw1");
+    const std::string kept = safe.AddGroup("Kept");
+    const std::string user = safe.AddAccount("cascader", "cascade-pw1", { 7, 7, 7, 63 }, { "Kept" });
     const std::string group = safe.AddGroup("Doomed");
     safe.Exec("INSERT INTO RECORDTABLE VALUES('00AA00AA00AA00AA', '0000000000000012', '" + group
               + "', '', '', '', '', '', '', '', '', '', '', '', 1, 1, 0)");
@@ -318,8 +343,10 @@ void TestSafeSchema::deletingAGroupCascades()
                                "RECENTLYADDEDTABLE", "RECENTLYMODIFIEDTABLE", "RECENTLYVIEWEDTABLE" })
         QVERIFY2(safe.QueryInt(std::string("SELECT COUNT(*) FROM ") + table) == 0, table);
     QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE GROUPID = '" + group + "'"), 0);
-    // The account keeps its personal group.
-    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = '" + user + "'"), 1);
+    // The account keeps its other membership and its personal group.
+    QCOMPARE(safe.QueryRows("SELECT GROUPID FROM USERGROUPTABLE WHERE USERID = ?", { user }),
+             Rows { { kept } });
+    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM GROUPTABLE WHERE UID = ?", { user }), 1);
 }
 
 void TestSafeSchema::recordWithoutTypeRefersToUnfiled()

@@ -123,8 +123,9 @@ void TestSafeSeeder::demoData()
                          "USERID FROM USERTABLE WHERE USERNAME = 'bob'");
     QCOMPARE(alice[0][0] + alice[0][1] + alice[0][2] + alice[0][3], std::string("77763"));
     QCOMPARE(bob[0][0] + bob[0][1] + bob[0][2] + bob[0][3], std::string("2001"));
-    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = ?", { alice[0][4] }), 6);
-    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = ?", { bob[0][4] }), 3);
+    // Five shared groups and two for bob; the personal groups need no membership row.
+    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = ?", { alice[0][4] }), 5);
+    QCOMPARE(safe.QueryInt("SELECT COUNT(*) FROM USERGROUPTABLE WHERE USERID = ?", { bob[0][4] }), 2);
     // Each personal group holds its owner's records.
     QVERIFY(safe.QueryInt("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = ?", { alice[0][4] }) > 0);
 

@@ -237,6 +237,14 @@ int RunDropSafe(CContext& context)
     return kSuccess;
 }
 
+int RunUpgrade(CContext& context)
+{
+    const int64_t removed = CSafeAdmin(context.Db()).Upgrade();
+    context.out << "upgraded the safe TESSARINDB: removed " << removed
+                << " membership row(s) of accounts in their own personal group\n";
+    return kSuccess;
+}
+
 int RunAddUser(CContext& context)
 {
     // Everything on the command line is checked before the server is asked anything.
@@ -479,6 +487,14 @@ const std::vector<CCommand>& Commands()
             { "min-length", "N", "password policy: minimum length of account passwords (0-79)" },
             { "charset-flags", "F", "password policy: 1 needs a letter, 4 needs a digit (sum them)" } },
           RunInit },
+        { "upgrade",
+          "",
+          "bring a safe made by an earlier version of this tool up to date",
+          "Removes the membership rows that made each account a member of its own personal group:\n"
+          "clients reach the personal group through the account's identifier, and listed it twice.\n"
+          "Running it again changes nothing.",
+          {},
+          RunUpgrade },
         { "drop-safe",
           "",
           "delete the safe and the server accounts of its users",

@@ -28,6 +28,9 @@ constexpr size_t kMaxPhoneLength = 24;
 constexpr size_t kMaxStoredNameLength = 255;
 
 constexpr const char* kPersonalPrefix = "Personal-";
+// A personal group's identifier is its account's: rows linking an account to
+// its own personal group.
+constexpr const char* kDeletePersonalMemberships = "DELETE FROM USERGROUPTABLE WHERE GROUPID = USERID";
 
 bool HasControlBytes(std::string_view text)
 {
@@ -367,7 +370,8 @@ constexpr TableGrant kClientGrants[] = {
 void GrantClientRights(CAdminConnection& db, const std::string& account)
 {
     for (const TableGrant& grant : kClientGrants)
-        db.Execute(std::string("GRANT ") + grant.privileges + " ON TESSARINDB." + grant.table + " TO " + account);
+        db.Execute(std::string("GRANT ") + grant.privileges + " ON TESSARINDB." + grant.table + " TO "
+                   + account);
     db.Execute("GRANT SELECT ON mysql.user_info TO " + account);
 }
 
@@ -395,8 +399,9 @@ std::string CSafeAdmin::AddUser(const CNewUser& user)
         CTransaction transaction(m_db);
         WithServerErrors("cannot add the account to the safe", [&] {
             InsertSafeAccount(m_db, id, user);
+            // The personal group carries the account's identifier, which is how
+            // clients reach it; a membership row would list it twice.
             InsertGroupRow(m_db, id, personalName, 7, false);
-            InsertMembership(m_db, id, id);
             for (const auto& groupId : groupIds)
                 InsertMembership(m_db, groupId, id);
         });
@@ -585,6 +590,20 @@ void CSafeAdmin::RemoveMember(const std::string& group, const std::string& user)
         throw CAdminError("'" + user + "' is not a member of '" + group + "'");
 }
 
+// ----- upgrades of safes made by earlier versions ----------------------------------------
+
+int64_t CSafeAdmin::Upgrade()
+{
+    UseSafe();
+    CTransaction transaction(m_db);
+    // Earlier versions made each account a member of its own personal group.
+    const int64_t removed = WithServerErrors("cannot remove the personal groups' membership rows", [&] {
+        return int64_t(m_db.ExecuteUpdate(kDeletePersonalMemberships));
+    });
+    transaction.Commit();
+    return removed;
+}
+
 // ----- policy and summaries --------------------------------------------------------------
 
 void CSafeAdmin::SetPolicy(const CPasswordPolicy& policy)
@@ -673,8 +692,13 @@ std::vector<CUserInfo> CSafeAdmin::ListUsers()
         user.description = row[10];
         user.email = row[11];
         user.phone = row[12];
-        for (const auto& group : m_db.QueryTexts("SELECT GROUPID FROM USERGROUPTABLE WHERE USERID = "
-                                                 + m_db.Quote(user.id) + " ORDER BY GROUPID")) {
+        // The personal group first; it has no membership row (older safes may still
+        // hold one, which is not listed a second time).
+        if (const auto personal = groupNames.find(user.id); personal != groupNames.end())
+            user.groups.push_back(personal->second);
+        for (const auto& group :
+             m_db.QueryTexts("SELECT GROUPID FROM USERGROUPTABLE WHERE USERID = " + m_db.Quote(user.id)
+                             + " AND GROUPID <> USERID ORDER BY GROUPID")) {
             const auto found = groupNames.find(group);
             user.groups.push_back(found != groupNames.end() ? found->second : group);
         }
@@ -705,9 +729,11 @@ std::vector<CGroupInfo> CSafeAdmin::ListGroups()
         }
     });
     for (auto& group : groups) {
-        group.members = m_db.QueryTexts("SELECT U.USERNAME FROM USERGROUPTABLE M JOIN USERTABLE U ON "
-                                        "U.USERID = M.USERID WHERE M.GROUPID = "
-                                        + m_db.Quote(group.id) + " ORDER BY U.USERNAME");
+        // A personal group's member is its account, by identifier.
+        const std::string id = m_db.Quote(group.id);
+        group.members = m_db.QueryTexts("SELECT USERNAME FROM USERTABLE WHERE USERID = " + id
+                                        + " OR USERID IN (SELECT USERID FROM USERGROUPTABLE WHERE GROUPID = "
+                                        + id + ") ORDER BY USERNAME");
     }
     std::sort(groups.begin(), groups.end(), [](const CGroupInfo& a, const CGroupInfo& b) {
         return std::tie(a.personal, a.name) < std::tie(b.personal, b.name);

@@ -59,7 +59,7 @@ struct CUserInfo
     bool disabled = false;
     bool builtin = false;
     std::string fullName, description, email, phone;
-    std::vector<std::string> groups; // group names, the personal group included
+    std::vector<std::string> groups; // group names, the personal group first
 };
 
 struct CGroupInfo
@@ -110,6 +110,12 @@ public:
     void SetPolicy(const CPasswordPolicy& policy);
     // The policy as clients load it (minimum length 4 and no flags without rows).
     CPasswordPolicy LoadPolicy();
+
+    // Brings a safe made by an earlier version of this tool up to date: removes the
+    // rows that made each account a member of its own personal group (clients reach
+    // that group through the account's identifier, and listed it twice). Returns
+    // how many rows went; running it again changes nothing.
+    int64_t Upgrade();
 
     std::string MasterPassword();
     CSafeSummary Summary();
