@@ -76,8 +76,8 @@ CHintStore::Saved CHintStore::Save() const
 
 bool CHintStore::Restore(const Saved& saved) const
 {
-    const bool number = CAppPrefs::SetHintQNo(m_user, saved.questionNumber);
-    const bool question = CAppPrefs::SetHintQuestion(m_user, saved.question);
-    const bool hint = CAppPrefs::SetHintQAnswer(m_user, saved.hint);
+    const bool number = CAppPrefs::SetHintQNo(m_user, saved.questionNumber).IsOk();
+    const bool question = CAppPrefs::SetHintQuestion(m_user, saved.question).IsOk();
+    const bool hint = CAppPrefs::SetHintQAnswer(m_user, saved.hint).IsOk();
     return number && question && hint;
 }
