@@ -126,21 +126,21 @@ QString CConnectionAttempt::DescribeAttempt(int code, const ConnectionFields& fi
     const QString account = FromCp1252(fields.userName);
     switch (EntryToCorrect(code)) {
     case SignInEntry::Host:
-        return QStringLiteral("The host name %1 is not known.").arg(host);
+        return LoadString(StringId::TriedUnknownHost).arg(host);
     case SignInEntry::Port:
-        return QStringLiteral("No server answers at %1.").arg(address);
+        return LoadString(StringId::TriedNoServer).arg(address);
     case SignInEntry::UserName:
-        return QStringLiteral("The server at %1 does not let the account %2 use the safe.")
+        return LoadString(StringId::TriedSchemaRefused)
             .arg(address, account);
     case SignInEntry::MasterPassword:
-        return QStringLiteral("The master password does not open the safe at %1.").arg(address);
+        return LoadString(StringId::TriedWrongMasterPassword).arg(address);
     case SignInEntry::Password:
         break;
     }
     if (code == 1045)
-        return QStringLiteral("The server at %1 refused the account %2 with this password.")
+        return LoadString(StringId::TriedWrongPassword)
             .arg(address, account);
-    return QStringLiteral("The server at %1 answered with error %2.").arg(address).arg(code);
+    return LoadString(StringId::TriedOtherError).arg(address).arg(code);
 }
 
 SignInEntry CConnectionAttempt::EntryToCorrect(int code)

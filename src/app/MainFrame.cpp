@@ -49,7 +49,7 @@ void CMainFrame::BuildMenus()
     m_help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(m_help, &QAction::triggered, this, [this] { m_app.OpenUserGuide(); });
     m_helpMenu->addSeparator();
-    m_about = m_helpMenu->addAction(QStringLiteral("&About Tessarin Enterprise..."));
+    m_about = m_helpMenu->addAction(LoadString(StringId::AboutMenu));
     m_about->setObjectName(QStringLiteral("actionAbout"));
     m_about->setMenuRole(QAction::AboutRole);
     connect(m_about, &QAction::triggered, this, [this] { ShowAbout(this); });

@@ -386,8 +386,8 @@ void CTessarinDesktopApp::UpdateWindowTitle()
 void CTessarinDesktopApp::ReportReloaded()
 {
     const std::size_t count = m_database->GetRecords().GetCount();
-    const QString records = count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
-    m_mainFrame->statusBar()->showMessage(QStringLiteral("Database reloaded: %1.").arg(records));
+    m_mainFrame->statusBar()->showMessage(count == 1 ? LoadString(StringId::DatabaseReloadedOne)
+                                                     : LoadString(StringId::DatabaseReloadedMany).arg(count));
 }
 
 void CTessarinDesktopApp::EndProcess(int code)

@@ -101,6 +101,12 @@ const QHash<int, const char*>& table()
         { int(StringId::CannotConnectToDatabase), "Cannot connect to database." },
         { int(StringId::ConnectingToServer), "Connecting to server..." },
         { int(StringId::ConnectionDialogTitle), "Welcome to Tessarin Enterprise" },
+        { int(StringId::TriedUnknownHost), "The host name %1 is not known." },
+        { int(StringId::TriedNoServer), "No server answers at %1." },
+        { int(StringId::TriedSchemaRefused), "The server at %1 does not let the account %2 use the safe." },
+        { int(StringId::TriedWrongMasterPassword), "The master password does not open the safe at %1." },
+        { int(StringId::TriedWrongPassword), "The server at %1 refused the account %2 with this password." },
+        { int(StringId::TriedOtherError), "The server at %1 answered with error %2." },
 
         { int(StringId::AdminCannotLogin), "Admin user cannot login." },
         { int(StringId::UnexpectedError), "Unexpected error. Please contact administrator." },
@@ -122,6 +128,9 @@ const QHash<int, const char*>& table()
         { int(StringId::HelpMenu), "&Help" },
         { int(StringId::UserGuideMenu), "Tessarin &Help..." },
         { int(StringId::StatusReady), "Ready" },
+        { int(StringId::AboutMenu), "&About Tessarin Enterprise..." },
+        { int(StringId::DatabaseReloadedOne), "Database reloaded: 1 record." },
+        { int(StringId::DatabaseReloadedMany), "Database reloaded: %1 records." },
 
         { int(StringId::WrongPassword), "That is not the correct password." },
         { int(StringId::FiveAttemptsLeft), "Only 5 attempts left...!!!" },

@@ -102,6 +102,13 @@ enum class StringId : int
     CannotConnectToDatabase = 1208,
     ConnectingToServer = 1209,
     ConnectionDialogTitle = 1210,
+    // What an attempt tried, shown under its message.
+    TriedUnknownHost = 1211,
+    TriedNoServer = 1212,
+    TriedSchemaRefused = 1213,
+    TriedWrongMasterPassword = 1214,
+    TriedWrongPassword = 1215,
+    TriedOtherError = 1216,
 
     // Start-up and session.
     AdminCannotLogin = 1101,
@@ -124,6 +131,9 @@ enum class StringId : int
     HelpMenu = 1124,
     UserGuideMenu = 1125,
     StatusReady = 1126,
+    AboutMenu = 1127,
+    DatabaseReloadedOne = 1128,
+    DatabaseReloadedMany = 1129,
 
     // Password entry, hint and password change.
     WrongPassword = 1301,
