@@ -527,6 +527,13 @@ void CTessarinDesktopView::ChangeGroupOfSelected(const CUID& groupUid)
     const CCategoryItem* group = m_app.GetDatabase().GetGroups().FindGroup(groupUid);
     if (!group || group->IsRemoved())
         return;
+    // Moving records into a group puts new records there: without the add
+    // right in that group a move would get round the group's permissions.
+    const CUserItem* user = User();
+    if (!user || !user->CanDo(Permission::KindRecord, Permission::Add, group)) {
+        ShowMessage(this, RefusalMessage(Refusal::AddRecord));
+        return;
+    }
     ChangeSelected([groupUid](CRecord& record) {
         if (record.GetGroupUID() == groupUid)
             return false;

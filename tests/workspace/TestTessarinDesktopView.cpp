@@ -1226,9 +1226,9 @@ private slots:
         QVERIFY(!session.Record("Zeta Web")->IsRemoved());
     }
 
-    // Moving records to another group is a change of each record: it asks the
-    // right to edit them where they are, not the right to add in the target
-    // group (a move creates no record).
+    // Moving records to another group needs the right to edit them where they
+    // are and the right to add records in the target group; a move into a group
+    // that refuses additions is refused and changes nothing.
     void movingIntoAGroupWithoutTheAddRight()
     {
         const std::string archive = m_safe->AddGroup("Archive", 2, true); // edit only
@@ -1247,15 +1247,18 @@ private slots:
         }
         QVERIFY(target);
         QVERIFY(target->isEnabled());
+        const CRecord* record = session.Record("Zeta Web");
+        const CUID before = record->GetGroupUID();
         ScopedMessages messages;
         target->trigger();
-        QCOMPARE(messages->Texts(), QStringList());
-        QCOMPARE(m_safe
-                     ->QueryRows("SELECT GROUPUID FROM RECORDTABLE WHERE RECORDID = ?",
-                                 { m_recordIds["Zeta Web"] })
-                     .at(0)
-                     .at(0),
-                 archive);
+        QCOMPARE(messages->Texts(), QStringList({ "You don't have privilege to add record." }));
+        QCOMPARE(record->GetGroupUID(), before);
+        QVERIFY(m_safe
+                    ->QueryRows("SELECT GROUPUID FROM RECORDTABLE WHERE RECORDID = ?",
+                                { m_recordIds["Zeta Web"] })
+                    .at(0)
+                    .at(0)
+                != archive);
     }
 
     // Menus, tool buttons and the context menu run a command through its one
