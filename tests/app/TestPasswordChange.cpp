@@ -21,14 +21,6 @@ NewPasswordEntries entries(const QString& oldPassword, const QString& newPasswor
     return { oldPassword, newPassword, confirm, hint, question, answer };
 }
 
-bool canSignIn(const std::string& account, const std::string& password)
-{
-    try {
-        return TestServer::ConnectAs(account, password) != nullptr;
-    } catch (const sql::SQLException&) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -213,8 +205,8 @@ void TestPasswordChange::resetWritesTheSafeAndTheServer()
     const std::string expected = newPassword.toStdString();
     QCOMPARE(m_paul->GetPassword(), expected);
     QCOMPARE(storedPassword(m_paulId), expected);
-    QVERIFY(canSignIn("paul", expected));
-    QVERIFY(!canSignIn("paul", "paul-pw-1"));
+    QVERIFY(TestServer::CanSignIn("paul", expected));
+    QVERIFY(!TestServer::CanSignIn("paul", "paul-pw-1"));
 }
 
 void TestPasswordChange::accountWithoutPasswordGetsTheDialogWithoutOldPassword()
@@ -235,7 +227,7 @@ void TestPasswordChange::accountWithoutPasswordGetsTheDialogWithoutOldPassword()
     QVERIFY(ResetPassword(m_paul, nullptr));
     QVERIFY(noOld);
     QCOMPARE(storedPassword(m_paulId), std::string("Fresh-pass9"));
-    QVERIFY(canSignIn("paul", "Fresh-pass9"));
+    QVERIFY(TestServer::CanSignIn("paul", "Fresh-pass9"));
 }
 
 void TestPasswordChange::cancelChangesNothing()
@@ -244,7 +236,7 @@ void TestPasswordChange::cancelChangesNothing()
     WhenModal<CSetPasswordDlg>([](CSetPasswordDlg* dialog) { dialog->reject(); });
     QVERIFY(!ResetPassword(m_paul, nullptr));
     QCOMPARE(storedPassword(m_paulId), std::string("paul-pw-1"));
-    QVERIFY(canSignIn("paul", "paul-pw-1"));
+    QVERIFY(TestServer::CanSignIn("paul", "paul-pw-1"));
 }
 
 void TestPasswordChange::serverRefusalKeepsTheOldPasswordAndHint()
@@ -269,8 +261,8 @@ void TestPasswordChange::serverRefusalKeepsTheOldPasswordAndHint()
     QCOMPARE(messages->Requests().back().icon, MessageIcon::Error);
     QCOMPARE(m_paul->GetPassword(), std::string("paul-pw-1"));
     QCOMPARE(storedPassword(m_paulId), std::string("paul-pw-1"));
-    QVERIFY(canSignIn("paul", "paul-pw-1"));
-    QVERIFY(!canSignIn("paul", "abcdefg1"));
+    QVERIFY(TestServer::CanSignIn("paul", "paul-pw-1"));
+    QVERIFY(!TestServer::CanSignIn("paul", "abcdefg1"));
     // The hint is still the one of the password in force.
     QCOMPARE(hints.GetHintState(), CHintStore::HintWithoutQuestion);
     QCOMPARE(hints.GetHint(CHintStore::kBlankQueryKey, false), std::string("the old hint"));

@@ -1,4 +1,5 @@
 #include "ItemStoreFixture.h"
+#include "TestItems.h"
 #include "SafeSeeder.h"
 #include "model/Cp1252.h"
 #include "storage/DatabaseObj.h"
@@ -14,19 +15,6 @@
 namespace {
 
 const std::string kMaster = "Correct Horse 42";
-
-std::unique_ptr<CRecord> MakeRecord(const CUID& group, const CTypeItem* type, const std::string& tag)
-{
-    auto record = std::make_unique<CRecord>();
-    record->SetUID(GenerateUID());
-    record->SetType(type);
-    record->SetGroupUID(group);
-    record->SetFieldText(0, tag);
-    record->SetFieldText(1, tag + " user \xE4\xF6\xFC");
-    record->SetFieldText(9, "March 02, 2020");
-    record->SetNote(tag + " note");
-    return record;
-}
 
 std::vector<CUID> RecordIds(const CRecordList& records)
 {
@@ -171,9 +159,9 @@ private slots:
         QCOMPARE(RecordIds(m_database->GetRecords()), m_visible);
         const CRecord* record = m_database->GetRecords().GetRecord(0);
         QVERIFY(record->GetFieldText(0).starts_with("record "));
-        QCOMPARE(record->GetFieldText(1), record->GetFieldText(0) + " user \xE4\xF6\xFC");
-        QCOMPARE(record->GetFieldText(9), std::string("March 02, 2020"));
-        QCOMPARE(record->GetNote(), record->GetFieldText(0) + " note");
+        QCOMPARE(record->GetFieldText(1), record->GetFieldText(0) + " value 2 \xE9\x80\xFF");
+        QCOMPARE(record->GetFieldText(9), std::string("July 29, 2011"));
+        QCOMPARE(record->GetNote(), record->GetFieldText(0) + " note\r\nsecond line");
         const CTypeItem* type = types.FindType(record->GetTypeUID());
         QVERIFY(type);
         QCOMPARE(record->GetIcon(), type->GetIcon());

@@ -1,4 +1,5 @@
 #include "ItemStoreFixture.h"
+#include "TestItems.h"
 #include "model/DateForms.h"
 #include "security/StoredForms.h"
 #include "storage/DatabaseObj.h"
@@ -10,19 +11,6 @@
 namespace {
 
 const std::string kMaster = "Correct Horse 42";
-
-std::unique_ptr<CRecord> MakeRecord(const CUID& group, const CTypeItem* type, const std::string& tag)
-{
-    auto record = std::make_unique<CRecord>();
-    record->SetUID(GenerateUID());
-    record->SetType(type);
-    record->SetGroupUID(group);
-    for (int i = 0; i < kFieldCount - 1; ++i)
-        record->SetFieldText(i, tag + " value " + std::to_string(i + 1) + " \xE9\x80\xFF");
-    record->SetFieldText(kFieldCount - 1, "July 29, 2011");
-    record->SetNote(tag + " note\r\nsecond line");
-    return record;
-}
 
 std::unique_ptr<CTypeItem> MakeType(const std::string& name)
 {

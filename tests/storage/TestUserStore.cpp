@@ -16,14 +16,6 @@ namespace {
 constexpr const char* kAdminAccount = "chief";
 constexpr const char* kAdminPassword = "Chief-pass-1";
 
-bool canSignIn(const std::string& account, const std::string& password)
-{
-    try {
-        return TestServer::ConnectAs(account, password) != nullptr;
-    } catch (const sql::SQLException&) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -253,14 +245,14 @@ private slots:
         safe().AddAccount(name, oldPassword);
         signInAs(name, oldPassword);
         QCOMPARE(SetServerPassword(name, newPassword).status, WriteStatus::Ok);
-        QVERIFY(canSignIn(name, newPassword));
-        QVERIFY(!canSignIn(name, oldPassword));
-        QVERIFY(canSignIn("Bob", "Bob-pass-1"));
+        QVERIFY(TestServer::CanSignIn(name, newPassword));
+        QVERIFY(!TestServer::CanSignIn(name, oldPassword));
+        QVERIFY(TestServer::CanSignIn("Bob", "Bob-pass-1"));
         // Another account's password is the server's to refuse.
         const WriteResult refused = SetServerPassword("Bob", "Taken-over-1");
         QCOMPARE(refused.status, WriteStatus::ServerError);
         QVERIFY(refused.sqlCode != 0);
-        QVERIFY(canSignIn("Bob", "Bob-pass-1"));
+        QVERIFY(TestServer::CanSignIn("Bob", "Bob-pass-1"));
         // No name: no statement.
         QCOMPARE(SetServerPassword("", "whatever").status, WriteStatus::NoItem);
     }
@@ -404,7 +396,7 @@ private slots:
         QCOMPARE(users.GetCount(), count);
         QCOMPARE(groupsOf.GetGroupIds(), std::vector<std::string> { "00000000000000AA" });
         QCOMPARE(m_fixture.Bytes("SELECT GROUP_CONCAT(HEX(PASSWORD)) FROM USERTABLE"), passwords);
-        QVERIFY(canSignIn(ItemStoreFixture::kClientName, ItemStoreFixture::kClientPassword));
+        QVERIFY(TestServer::CanSignIn(ItemStoreFixture::kClientName, ItemStoreFixture::kClientPassword));
         setPolicyRows(QString(), QString());
     }
 };

@@ -3,6 +3,7 @@
 #include "FieldCodec.h"
 
 #include <cppconn/connection.h>
+#include <cppconn/exception.h>
 #include <cstdlib>
 #include <mysql_driver.h>
 
@@ -67,6 +68,15 @@ std::unique_ptr<sql::Connection> ConnectAs(const std::string& account, const std
     options["OPT_CHARSET_NAME"] = sql::SQLString("latin1");
     options["characterSetResults"] = sql::SQLString("latin1");
     return std::unique_ptr<sql::Connection>(sql::mysql::get_driver_instance()->connect(options));
+}
+
+bool CanSignIn(const std::string& account, const std::string& password)
+{
+    try {
+        return ConnectAs(account, password) != nullptr;
+    } catch (const sql::SQLException&) {
+        return false;
+    }
 }
 
 } // namespace TestServer

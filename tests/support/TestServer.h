@@ -31,6 +31,8 @@ std::unique_ptr<CAdminConnection> ConnectAdmin();
 // An account's own connection as a client makes it: TCP to 127.0.0.1 on the test
 // port, Windows-1252 texts. Throws sql::SQLException when the server refuses.
 std::unique_ptr<sql::Connection> ConnectAs(const std::string& account, const std::string& password);
+// Whether the server lets the account in with this password.
+bool CanSignIn(const std::string& account, const std::string& password);
 
 } // namespace TestServer
 
