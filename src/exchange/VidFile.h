@@ -17,8 +17,6 @@
 
 // The text that line 2 of a protected file holds encrypted under the password.
 constexpr std::string_view kVidCheckText = "Check text (k) 2001-02 of the vID format";
-// The name under which records without a known type travel.
-constexpr std::string_view kUnfiledTypeName = "Unfiled";
 // Passwords of vID files take at most this many characters.
 constexpr std::size_t kMaxVidPassword = 32;
 
