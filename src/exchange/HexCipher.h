@@ -11,8 +11,12 @@ class CBlowfish;
 // as upper-case hexadecimal digits, two per byte, high digit first. An empty text
 // gives 16 digits.
 std::string EncryptHexText(const CBlowfish& cipher, std::string_view text);
+// The same, appended to out.
+void AppendHexText(std::string& out, const CBlowfish& cipher, std::string_view text);
 
 // The reverse: digit pairs ("0"-"9", "A"-"F" only; the first other character
 // ends the run, a lone last digit is ignored) back to bytes, every whole 8-byte
 // block decrypted, the result taken up to the first zero byte.
 std::string DecryptHexText(const CBlowfish& cipher, std::string_view digits);
+// The same into text (replaced, its storage reused).
+void DecryptHexTextInto(const CBlowfish& cipher, std::string_view digits, std::string& text);

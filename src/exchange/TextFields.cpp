@@ -73,9 +73,34 @@ ExchangeFormat DetectVidVersion(std::string_view text)
     return ExchangeFormat::FutureVid;
 }
 
+// Bytes that end a stretch of plain value bytes, for the field reader.
+using StopSet = std::array<bool, 256>;
+
+constexpr StopSet MakeStops(std::string_view bytes)
+{
+    StopSet stops {};
+    for (const char c : bytes)
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}
+
+constexpr StopSet kUnquotedStops = MakeStops(",\r\n\x0b");
+constexpr StopSet kAfterQuotesStops = MakeStops(",\r\n\x0b\"");
+constexpr StopSet kInQuotesStops = MakeStops("\"\x0b");
+
+std::size_t FindStop(std::string_view text, std::size_t pos, const StopSet& stops)
+{
+    while (pos < text.size() && !stops[static_cast<unsigned char>(text[pos])])
+        ++pos;
+    return pos;
+}
+
+constexpr StopSet kQuoteReasons = MakeStops(",\"");
+constexpr StopSet kEscapeReasons = MakeStops(",\"\r\n");
+
 bool NeedsQuotes(std::string_view text)
 {
-    return text.find_first_of(",\"") != std::string_view::npos || (!text.empty() && IsBlank(text.front()));
+    return (!text.empty() && IsBlank(text.front())) || FindStop(text, 0, kQuoteReasons) < text.size();
 }
 
 } // namespace
@@ -108,18 +133,29 @@ std::string_view VidHeader(ExchangeFormat format)
 
 std::string EscapeText(std::string_view text)
 {
+    std::string out;
+    AppendEscapedText(out, text);
+    return out;
+}
+
+void AppendEscapedText(std::string& out, std::string_view text)
+{
+    if (text.size() <= kMaxExchangeText && (text.empty() || !IsBlank(text.front()))
+        && FindStop(text, 0, kEscapeReasons) == text.size()) {
+        out += text; // the common case: nothing to change
+        return;
+    }
     const bool quoted = NeedsQuotes(text);
     const std::size_t budget = kMaxExchangeText - (quoted ? 2 : 0);
-    std::string out;
-    out.reserve(std::min(text.size() + 2, kMaxExchangeText));
     if (quoted)
         out.push_back(kQuote);
-    const std::size_t start = out.size();
+    std::size_t width = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const std::size_t width = c == kQuote ? 2 : 1;
-        if (out.size() - start + width > budget)
+        const std::size_t step = c == kQuote ? 2 : 1;
+        if (width + step > budget)
             break;
+        width += step;
         if (c == kQuote) {
             out += "\"\"";
         } else if (IsLineBreak(c)) {
@@ -133,12 +169,19 @@ std::string EscapeText(std::string_view text)
     }
     if (quoted)
         out.push_back(kQuote);
-    return out;
 }
 
 FieldRead ReadField(std::string_view text, std::size_t pos)
 {
     FieldRead field;
+    field.next = pos;
+    field.lineEnded = ReadFieldInto(text, field.next, field.value);
+    return field;
+}
+
+bool ReadFieldInto(std::string_view text, std::size_t& pos, std::string& value)
+{
+    value.clear();
     pos = std::min(pos, text.size());
     while (pos < text.size() && IsBlank(text[pos]))
         ++pos;
@@ -146,33 +189,34 @@ FieldRead ReadField(std::string_view text, std::size_t pos)
     const bool quoted = inQuotes;
     if (quoted)
         ++pos;
-    for (; pos < text.size(); ++pos) {
+    while (pos < text.size()) {
+        // The stretch up to the next character that means something here.
+        const StopSet& stops = inQuotes ? kInQuotesStops : quoted ? kAfterQuotesStops : kUnquotedStops;
+        const std::size_t end = FindStop(text, pos, stops);
+        value.append(text.data() + pos, end - pos);
+        pos = end;
+        if (pos >= text.size())
+            break;
         const char c = text[pos];
-        if (quoted && c == kQuote) {
-            if (inQuotes && pos + 1 < text.size() && text[pos + 1] == kQuote) {
-                field.value.push_back(kQuote);
-                ++pos;
-            } else {
-                inQuotes = !inQuotes;
-            }
-            continue;
-        }
         if (!inQuotes && (c == ',' || IsLineBreak(c)))
             break;
-        if (c == kVerticalTab)
-            field.value += "\r\n";
-        else
-            field.value.push_back(c);
+        if (c == kVerticalTab) {
+            value += "\r\n";
+        } else if (inQuotes && pos + 1 < text.size() && text[pos + 1] == kQuote) {
+            value.push_back(kQuote); // two double quotes inside the quotes stand for one
+            ++pos;
+        } else {
+            inQuotes = !inQuotes;
+        }
+        ++pos;
     }
     if (pos < text.size() && text[pos] == ',') {
         ++pos;
         while (pos < text.size() && IsBlank(text[pos]))
             ++pos;
-    } else {
-        field.lineEnded = true;
+        return false;
     }
-    field.next = pos;
-    return field;
+    return true;
 }
 
 bool AtLineEnd(std::string_view text, std::size_t pos)

@@ -49,6 +49,8 @@ constexpr std::size_t kMaxExchangeText = 4095;
 // result never exceeds kMaxExchangeText bytes: the text is shortened, never the
 // escaped form, so a quoted value always keeps its closing quote.
 std::string EscapeText(std::string_view text);
+// The same, appended to out (for writers that build a whole file).
+void AppendEscapedText(std::string& out, std::string_view text);
 
 // One value read from a line.
 struct FieldRead
@@ -67,6 +69,9 @@ struct FieldRead
 // ends at ",", CR, LF or the end of the text. A pos past the end reads an empty
 // value that ends the line.
 FieldRead ReadField(std::string_view text, std::size_t pos);
+// The same into value (replaced, its storage reused): pos moves to where
+// reading goes on; true when the value ended the line.
+bool ReadFieldInto(std::string_view text, std::size_t& pos, std::string& value);
 
 // True at a CR, an LF or the end of the text.
 bool AtLineEnd(std::string_view text, std::size_t pos);

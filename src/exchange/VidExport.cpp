@@ -87,6 +87,9 @@ std::string BuildVidText(const std::vector<const CRecord*>& records, const CType
     writer.Reserve(records.size() * kTypicalLineBytes * (options.password.empty() ? 1 : 3));
     // Nothing written yet: even a first record of the all-zero type gets its line.
     std::optional<CUID> lastType;
+    std::optional<CUID> lastGroup;
+    std::string groupName;
+    std::string stem;
     for (const CRecord* record : records) {
         if (!record || record->IsRemoved())
             continue;
@@ -95,8 +98,30 @@ std::string BuildVidText(const std::vector<const CRecord*>& records, const CType
             writer.WriteItem(VidTypeItem(type));
             lastType = record->GetTypeUID();
         }
-        writer.WriteItem(VidRecordItem(*record, type, groups.GetNameOf(record->GetGroupUID()),
-                                       options.withAttachments));
+        if (!lastGroup || *lastGroup != record->GetGroupUID()) {
+            groupName = groups.GetNameOf(record->GetGroupUID());
+            lastGroup = record->GetGroupUID();
+        }
+        // The record's line straight from the record: no copies of its texts.
+        CVidRecordLine line;
+        line.icon = record->GetIcon();
+        line.mask = record->GetMasks();
+        for (int i = 0; i < kFieldCount; ++i) {
+            line.fields[std::size_t(i)] = record->FieldView(i);
+            const std::string& custom = record->GetCustomLabel(i);
+            line.labels[std::size_t(i)] = !custom.empty() ? std::string_view(custom)
+                : type                                    ? type->FieldView(i)
+                                                          : DefaultFieldLabel(i);
+        }
+        line.groupName = groupName;
+        line.note = record->GetNote();
+        if (options.withAttachments && record->HasAttachment()) {
+            stem = UidToText(record->GetUID());
+            line.attachmentName = record->GetAttachmentName();
+            line.attachmentKey = record->GetAttachmentKey();
+            line.attachmentStem = stem;
+        }
+        writer.WriteRecord(line);
     }
     return writer.TakeText();
 }

@@ -3,6 +3,7 @@
 #include "exchange/HexCipher.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -153,13 +154,18 @@ CVidWriter::CVidWriter(ExchangeFormat version, std::string_view password)
 
 void CVidWriter::WriteText(std::string_view text)
 {
-    m_text += m_cipher ? EncryptHexText(*m_cipher, text) : EscapeText(text);
+    if (m_cipher)
+        AppendHexText(m_text, *m_cipher, text);
+    else
+        AppendEscapedText(m_text, text);
     m_text += ',';
 }
 
 void CVidWriter::WriteNumber(uint32_t number)
 {
-    m_text += std::to_string(number);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    m_text.append(digits, end);
     m_text += ',';
 }
 
@@ -180,18 +186,39 @@ void CVidWriter::WriteItem(const CVidItem& item)
         m_text += "\r\n"; // the type line keeps its trailing ","
         return;
     }
-    m_text += "F,";
-    WriteNumber(item.icon);
-    WriteTexts(item.texts, kVidFields);
-    if (m_version == ExchangeFormat::Vid4) {
-        WriteText(item.attachmentName);
-        WriteText(item.attachmentKey);
-        WriteText(item.attachmentStem);
+    CVidRecordLine line;
+    line.icon = item.icon;
+    line.mask = mask;
+    for (std::size_t i = 0; i < kVidFields; ++i) {
+        if (i < item.texts.size())
+            line.fields[i] = item.texts[i];
+        if (i < item.labels.size())
+            line.labels[i] = item.labels[i];
     }
-    WriteNumber(mask);
-    WriteTexts(item.labels, kVidFields);
-    WriteText(item.groupName);
-    WriteText(item.note);
+    line.groupName = item.groupName;
+    line.note = item.note;
+    line.attachmentName = item.attachmentName;
+    line.attachmentKey = item.attachmentKey;
+    line.attachmentStem = item.attachmentStem;
+    WriteRecord(line);
+}
+
+void CVidWriter::WriteRecord(const CVidRecordLine& line)
+{
+    m_text += "F,";
+    WriteNumber(line.icon);
+    for (const std::string_view field : line.fields)
+        WriteText(field);
+    if (m_version == ExchangeFormat::Vid4) {
+        WriteText(line.attachmentName);
+        WriteText(line.attachmentKey);
+        WriteText(line.attachmentStem);
+    }
+    WriteNumber(line.mask);
+    for (const std::string_view label : line.labels)
+        WriteText(label);
+    WriteText(line.groupName);
+    WriteText(line.note);
     m_text.back() = '\r'; // no "," after the note
     m_text += '\n';
 }
@@ -226,40 +253,46 @@ CVidReader::CVidReader(std::string_view text, ExchangeFormat format, std::string
         m_cipher.emplace(password);
 }
 
-CVidReader::Value CVidReader::ReadText()
+CVidReader::Value CVidReader::ReadText(std::string& text)
 {
-    FieldRead field = ReadField(m_text, m_pos);
-    m_pos = field.next;
     Value value;
-    value.lineEnded = field.lineEnded;
-    value.digitsOnly = AllDigits(field.value);
-    value.rawEmpty = field.value.empty();
-    value.text = m_cipher ? DecryptHexText(*m_cipher, field.value) : std::move(field.value);
+    if (m_cipher) {
+        value.lineEnded = ReadFieldInto(m_text, m_pos, m_raw);
+        DecryptHexTextInto(*m_cipher, m_raw, text);
+        value.digitsOnly = AllDigits(m_raw);
+        value.rawEmpty = m_raw.empty();
+    } else {
+        value.lineEnded = ReadFieldInto(m_text, m_pos, text);
+        value.digitsOnly = AllDigits(text);
+        value.rawEmpty = text.empty();
+    }
     return value;
 }
 
 CVidReader::Value CVidReader::ReadNumber(uint32_t& number)
 {
-    FieldRead field = ReadField(m_text, m_pos);
-    m_pos = field.next;
-    number = ParseNumber(field.value);
     Value value;
-    value.lineEnded = field.lineEnded;
-    value.digitsOnly = AllDigits(field.value);
+    value.lineEnded = ReadFieldInto(m_text, m_pos, m_raw);
+    value.digitsOnly = AllDigits(m_raw);
+    number = ParseNumber(m_raw);
     return value;
 }
 
 bool CVidReader::ReadTexts(std::size_t count, std::vector<std::string>& out, std::vector<Value>* meta)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        Value value = ReadText();
-        out.push_back(std::move(value.text));
+    // The strings of the previous item are reused: their storage stays.
+    std::size_t read = 0;
+    bool more = true;
+    while (read < count && more) {
+        if (read == out.size())
+            out.emplace_back();
+        const Value value = ReadText(out[read++]);
         if (meta)
             meta->push_back(value);
-        if (value.lineEnded)
-            return false;
+        more = !value.lineEnded;
     }
-    return true;
+    out.resize(read);
+    return more;
 }
 
 void CVidReader::ApplyShortTypeLine(CVidItem& item, const std::vector<Value>& meta)
@@ -278,30 +311,50 @@ void CVidReader::ReadRecordTail(CVidItem& item)
 {
     if (!ReadTexts(RecordLabelCount(m_version), item.labels))
         return;
-    Value group = ReadText();
-    item.groupName = std::move(group.text);
-    if (!group.lineEnded)
-        item.note = ReadText().text;
+    if (!ReadText(item.groupName).lineEnded)
+        ReadText(item.note);
+}
+
+// Empties the item but keeps the storage of its strings for the next line.
+void CVidReader::ClearItem(CVidItem& item)
+{
+    item.kind = VidItemKind::Record;
+    item.icon = 0;
+    item.mask.reset();
+    item.texts.clear();
+    item.labels.clear();
+    item.groupName.clear();
+    item.attachmentName.clear();
+    item.attachmentKey.clear();
+    item.attachmentStem.clear();
+    item.note.clear();
 }
 
 bool CVidReader::Next(CVidItem& item)
 {
-    item = CVidItem();
-    if (m_status != VidOpenStatus::Ok)
+    // The texts' strings are kept (cleared) so that reading refills them.
+    std::vector<std::string> texts = std::move(item.texts);
+    std::vector<std::string> labels = std::move(item.labels);
+    ClearItem(item);
+    item.texts = std::move(texts);
+    item.labels = std::move(labels);
+    if (m_status != VidOpenStatus::Ok || (m_pos = SkipLineBreaks(m_text, m_pos)) >= m_text.size()) {
+        item.texts.clear();
+        item.labels.clear();
         return false;
-    m_pos = SkipLineBreaks(m_text, m_pos);
-    if (m_pos >= m_text.size())
-        return false;
+    }
 
-    const FieldRead flag = ReadField(m_text, m_pos);
-    m_pos = flag.next;
-    item.kind = !flag.value.empty() && flag.value.front() == 'T' ? VidItemKind::Type : VidItemKind::Record;
-    item.icon = 0;
-    if (!flag.lineEnded && !ReadNumber(item.icon).lineEnded) {
-        if (item.kind == VidItemKind::Type)
-            ReadTypeBody(item);
-        else
-            ReadRecordBody(item);
+    const bool flagEnded = ReadFieldInto(m_text, m_pos, m_raw);
+    item.kind = !m_raw.empty() && m_raw.front() == 'T' ? VidItemKind::Type : VidItemKind::Record;
+    bool lineEnded = flagEnded || ReadNumber(item.icon).lineEnded;
+    if (lineEnded) {
+        item.texts.clear();
+        item.labels.clear();
+    } else if (item.kind == VidItemKind::Type) {
+        item.labels.clear();
+        ReadTypeBody(item);
+    } else {
+        ReadRecordBody(item);
     }
     m_pos = SkipToNextLine(m_text, m_pos);
     return true;
@@ -309,10 +362,10 @@ bool CVidReader::Next(CVidItem& item)
 
 void CVidReader::ReadTypeBody(CVidItem& item)
 {
-    std::vector<Value> meta;
-    if (!ReadTexts(TypeTextCount(m_version), item.texts, &meta)) {
+    m_meta.clear();
+    if (!ReadTexts(TypeTextCount(m_version), item.texts, &m_meta)) {
         if (m_version == ExchangeFormat::Vid3 || m_version == ExchangeFormat::Vid4)
-            ApplyShortTypeLine(item, meta);
+            ApplyShortTypeLine(item, m_meta);
         return;
     }
     if (m_version == ExchangeFormat::Vid1)
@@ -324,25 +377,27 @@ void CVidReader::ReadTypeBody(CVidItem& item)
 
 void CVidReader::ReadRecordBody(CVidItem& item)
 {
-    if (!ReadTexts(RecordTextCount(m_version), item.texts))
+    const bool more = ReadTexts(RecordTextCount(m_version), item.texts);
+    if (!more || m_version == ExchangeFormat::Vid1)
+        item.labels.clear();
+    if (!more)
         return;
     if (m_version == ExchangeFormat::Vid4) {
-        std::vector<std::string> triple;
-        const bool more = ReadTexts(3, triple);
-        triple.resize(3);
-        item.attachmentName = std::move(triple[0]);
-        item.attachmentKey = std::move(triple[1]);
-        item.attachmentStem = std::move(triple[2]);
-        if (!more)
+        if (ReadText(item.attachmentName).lineEnded || ReadText(item.attachmentKey).lineEnded
+            || ReadText(item.attachmentStem).lineEnded) {
+            item.labels.clear();
             return;
+        }
     }
     if (m_version == ExchangeFormat::Vid1) {
-        item.note = ReadText().text;
+        ReadText(item.note);
         return;
     }
     uint32_t mask = 0;
     const Value maskValue = ReadNumber(mask);
     item.mask = static_cast<uint16_t>(mask);
-    if (!maskValue.lineEnded)
+    if (maskValue.lineEnded)
+        item.labels.clear();
+    else
         ReadRecordTail(item);
 }

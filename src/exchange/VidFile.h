@@ -3,6 +3,7 @@
 #include "exchange/TextFields.h"
 #include "security/Blowfish.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,6 +74,20 @@ VidPasswordCheck CheckVidPassword(std::string_view fileText, std::string_view pa
 // fields 1 to 10 (missing ones empty) and then the note when there is one.
 std::vector<std::string> NormalisedRecordTexts(const CVidItem& item);
 
+// A record line as the writer takes it, without copying the texts.
+struct CVidRecordLine
+{
+    uint32_t icon = CVidItem::kDefaultVidIcon;
+    uint16_t mask = 0;
+    std::array<std::string_view, 10> fields;
+    std::array<std::string_view, 10> labels;
+    std::string_view groupName;
+    std::string_view note;
+    std::string_view attachmentName; // version 4.0 only
+    std::string_view attachmentKey;
+    std::string_view attachmentStem;
+};
+
 // Builds the text of a vID file of version 3.0 or 4.0 line by line: the header
 // at construction, then WriteItem for each type and record in file order.
 class CVidWriter
@@ -87,6 +102,8 @@ public:
     // ten labels, group name, note. Missing texts and labels are written empty,
     // a missing mask word as 0.
     void WriteItem(const CVidItem& item);
+    // A record line; the same as WriteItem of a record item.
+    void WriteRecord(const CVidRecordLine& line);
 
     ExchangeFormat Version() const { return m_version; }
     const std::string& Text() const { return m_text; }
@@ -133,15 +150,16 @@ public:
     bool Next(CVidItem& item);
 
 private:
+    // What a value looked like in the file.
     struct Value
     {
-        std::string text;
         bool lineEnded = false;
-        bool digitsOnly = false; // the value as it stands in the file is a decimal number
+        bool digitsOnly = false; // a decimal number
         bool rawEmpty = false; // nothing stood in the file for the value
     };
 
-    Value ReadText();
+    // Reads a text into text (its storage reused).
+    Value ReadText(std::string& text);
     Value ReadNumber(uint32_t& number);
     // Reads up to count texts into out (and what each looked like in the file
     // into meta); false when the line ended.
@@ -149,6 +167,7 @@ private:
     void ReadTypeBody(CVidItem& item);
     void ReadRecordBody(CVidItem& item);
     void ReadRecordTail(CVidItem& item);
+    static void ClearItem(CVidItem& item);
     // Other clients write a type missing from their safe as "T,31,Unfiled,0,":
     // one text, then the mask word.
     static void ApplyShortTypeLine(CVidItem& item, const std::vector<Value>& meta);
@@ -158,4 +177,6 @@ private:
     ExchangeFormat m_version;
     VidOpenStatus m_status = VidOpenStatus::Ok;
     std::optional<CBlowfish> m_cipher;
+    std::string m_raw; // a value as it stands in the file
+    std::vector<Value> m_meta;
 };

@@ -21,6 +21,12 @@ void StoreBigEndian(uint32_t value, unsigned char* p)
 
 } // namespace
 
+// The round function, inlined: a call per round would cost more than the round.
+[[gnu::always_inline]] inline uint32_t CBlowfish::Round(uint32_t half) const
+{
+    return ((m_s[0][half >> 24] + m_s[1][(half >> 16) & 0xFF]) ^ m_s[2][(half >> 8) & 0xFF]) + m_s[3][half & 0xFF];
+}
+
 CBlowfish::CBlowfish(std::string_view key)
 {
     std::copy(std::begin(kInitialP), std::end(kInitialP), m_p.begin());
@@ -59,10 +65,6 @@ CBlowfish::CBlowfish(std::string_view key)
     }
 }
 
-uint32_t CBlowfish::Round(uint32_t half) const
-{
-    return ((m_s[0][half >> 24] + m_s[1][(half >> 16) & 0xFF]) ^ m_s[2][(half >> 8) & 0xFF]) + m_s[3][half & 0xFF];
-}
 
 void CBlowfish::EncryptBlock(uint32_t& left, uint32_t& right) const
 {
