@@ -184,7 +184,7 @@ CCategoryItem* AddGroup(CDatabaseObj& database, const std::string& name)
 }
 
 // The plain writes: records made beforehand, one WriteItem each.
-double PlainWrites(CDatabaseObj& database, const Sample& sample, const CUID& group)
+double PlainWrites(CDatabaseObj& database, const Sample& sample, const CUID& group, double& cpu)
 {
     std::vector<std::unique_ptr<CRecord>> records;
     for (const CRecord* source : sample.records.Records()) {
@@ -197,25 +197,30 @@ double PlainWrites(CDatabaseObj& database, const Sample& sample, const CUID& gro
     }
     CItemWriter& writer = database.GetItemWriter();
     const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
     for (auto& record : records) {
         if (!writer.WriteItem(WriteAction::Add, ItemKind::Record, record.get())) {
             std::fprintf(stderr, "bench_vid: add failed: %s\n", writer.GetLastResult().Describe().c_str());
             std::exit(1);
         }
     }
+    cpu = CpuSeconds() - cpuStart;
     return Seconds(Clock::now() - start);
 }
 
 // The import: the file's text read and built into records (types found by name).
-double Import(CDatabaseObj& database, const std::string& text, const CUID& group, std::size_t expected)
+double Import(CDatabaseObj& database, const std::string& text, const CUID& group, std::size_t expected,
+              double& cpu)
 {
     const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
     CVidReader reader(text, DetectFormat(text), "file password");
     CItemBuilder builder(database, group);
     CVidItem item;
     while (reader.Next(item))
         builder.BuildFromItem(item);
     const double took = Seconds(Clock::now() - start);
+    cpu = CpuSeconds() - cpuStart;
     if (builder.RecordsAdded() != expected) {
         std::fprintf(stderr, "bench_vid: the import added %zu of %zu records: %s\n", builder.RecordsAdded(),
                      expected, builder.LastFailure().Describe().c_str());
@@ -251,15 +256,29 @@ void RunImportBench(const std::vector<int>& sizes)
                 database.GetTypes().AddWithUID(std::move(copy));
             }
         }
-        CCategoryItem* plainGroup = AddGroup(database, "Plain writes");
-        CCategoryItem* importGroup = AddGroup(database, "Imported");
-        const double plain = PlainWrites(database, sample, plainGroup->GetUID());
-        const double imported = Import(database, text, importGroup->GetUID(), std::size_t(count));
-        std::printf("import: %d records of a protected vID 3.0 file in %.3f s (%.0f records per second); "
-                    "%d plain WriteItem adds %.3f s (%.0f per second); import / plain %.2f\n",
-                    count, imported, count / imported, count, plain, count / plain, imported / plain);
-        database.GetItemWriter().WriteItem(WriteAction::Delete, ItemKind::Group, plainGroup);
-        database.GetItemWriter().WriteItem(WriteAction::Delete, ItemKind::Group, importGroup);
+        // A warm-up, then plain, import, import, plain, each after the deletion
+        // of the round before: whichever runs first meets a colder server, and
+        // the server still clears up a deletion while the next round runs.
+        std::vector<double> plain, imported, plainCpu, importCpu;
+        double cpu = 0;
+        for (int round = 0; round < 5; ++round) {
+            CCategoryItem* group = AddGroup(database, "Round " + std::to_string(round));
+            if (round == 0) {
+                PlainWrites(database, sample, group->GetUID(), cpu);
+            } else if (round == 1 || round == 4) {
+                plain.push_back(PlainWrites(database, sample, group->GetUID(), cpu));
+                plainCpu.push_back(cpu);
+            } else {
+                imported.push_back(Import(database, text, group->GetUID(), std::size_t(count), cpu));
+                importCpu.push_back(cpu);
+            }
+            database.GetItemWriter().WriteItem(WriteAction::Delete, ItemKind::Group, group);
+        }
+        std::printf("import: %d records of a protected vID 3.0 file: best %.3f s (client cpu %.3f s, %.0f records "
+                    "per second); %d plain WriteItem adds: best %.3f s (client cpu %.3f s, %.0f per second); "
+                    "import / plain %.2f\n",
+                    count, Best(imported), Best(importCpu), count / Best(imported), count, Best(plain),
+                    Best(plainCpu), count / Best(plain), Best(imported) / Best(plain));
     }
 }
 
