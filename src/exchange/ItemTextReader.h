@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The texts of one record read from a file that has no type lines (CSV and the
@@ -28,3 +30,10 @@ public:
     // The next record's texts; false at the end of the text.
     virtual bool Next(ItemTexts& texts) = 0;
 };
+
+enum class ExchangeFormat;
+
+// The reader of a format whose records are ItemTexts (CSV, plain text, the
+// other programs' exports, the user list, which yields none); nullptr for the
+// vID formats and for what is not text.
+std::unique_ptr<CItemTextReader> MakeItemTextReader(ExchangeFormat format, std::string_view text);
