@@ -13,6 +13,11 @@ const QHash<int, const char*>& table()
         { int(StringId::OperationFailed), "Operation failed. Please reload the database first." },
         { int(StringId::CopyFieldMenu), "Copy %s...\tCtrl+%d" },
 
+        { int(StringId::ExportFileNotCreated), "There was an error creating the export file." },
+        { int(StringId::ExportFileNotWritten),
+          "There was an error writing to the export file. Make sure you have enough disk space and/or you "
+          "didn't specify a read-only location." },
+
         { int(StringId::ShowDetails), "Show Details" },
         { int(StringId::HideDetails), "Hide Details" },
         { int(StringId::DeleteAttachmentQuestion), "Are you sure you want to delete attachment?" },

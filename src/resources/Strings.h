@@ -12,6 +12,10 @@ enum class StringId : int
     OperationFailed = 211,
     CopyFieldMenu = 7103,
 
+    // Writing export files (the exchange library's ExportFileStatus).
+    ExportFileNotCreated = 602,
+    ExportFileNotWritten = 603,
+
     // Main view: selectors, columns, commands.
     ShowDetails = 130,
     HideDetails = 131,
