@@ -1,6 +1,6 @@
 #include "exchange/ItemTextReader.h"
 
-#include "exchange/CsvFormat.h"
+#include "exchange/CsvReader.h"
 #include "exchange/ForeignFormats.h"
 #include "exchange/TextFields.h"
 

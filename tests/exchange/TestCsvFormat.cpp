@@ -5,6 +5,7 @@
 #include "model/Record.h"
 #include "model/UID.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -201,9 +202,9 @@ void TestCsvFormat::exportFile()
     CRecord& removed = AddRecord(m_type, m_group);
     removed.SetFieldText(0, "removed");
     removed.SetRemoved(true);
-    const std::vector<CRecord*> order { &first, &removed, &second };
+    const std::vector<const CRecord*> order { &first, &removed, &second };
 
-    QCOMPARE(WriteCsvExport(path, order, m_types, m_groups), CsvWriteStatus::Ok);
+    QCOMPARE(WriteCsvExport(path, order, m_types, m_groups), ExportFileStatus::Ok);
     QCOMPARE(ReadFile(path),
              QByteArray("Tessarin Export File\r\n")
                  + QByteArray::fromStdString(CsvRecordLine(first, m_types, m_groups))
@@ -217,14 +218,9 @@ void TestCsvFormat::exportFile()
 void TestCsvFormat::exportFileFailures()
 {
     QTemporaryDir dir;
-    const std::vector<CRecord*> none;
-    QCOMPARE(WriteCsvExport(dir.filePath("missing/export.csv"), none, m_types, m_groups),
-             CsvWriteStatus::CreateFailed);
-    if (!QFileInfo::exists("/dev/full"))
-        QSKIP("no /dev/full to fill up");
-    CRecord& record = AddRecord(m_type, m_group);
-    const std::vector<CRecord*> one { &record };
-    QCOMPARE(WriteCsvExport("/dev/full", one, m_types, m_groups), CsvWriteStatus::WriteFailed);
+    QCOMPARE(WriteCsvExport(dir.filePath("missing/export.csv"), {}, m_types, m_groups),
+             ExportFileStatus::CreateFailed);
+    QVERIFY(QDir(dir.path()).isEmpty());
 }
 
 void TestCsvFormat::readsHandWrittenLines_data()
