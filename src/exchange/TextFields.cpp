@@ -83,14 +83,17 @@ bool NeedsQuotes(std::string_view text)
 ExchangeFormat DetectFormat(std::string_view firstBytes)
 {
     const std::string_view text = firstBytes.substr(0, kDetectBytes);
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return IsTextByte(static_cast<unsigned char>(c)); }))
-        return ExchangeFormat::NotText;
+    // A known header decides before the bytes after it are looked at: values
+    // of these files may hold any byte but zero (the escaped text form keeps
+    // control bytes as they are), and a file we wrote must be one we read.
     if (text.starts_with(kVidPrefix))
         return DetectVidVersion(text);
     for (const KnownHeader& header : kOtherHeaders) {
         if (text.starts_with(header.prefix))
             return header.format;
     }
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return IsTextByte(static_cast<unsigned char>(c)); }))
+        return ExchangeFormat::NotText;
     return ExchangeFormat::PlainText;
 }
 

@@ -30,9 +30,9 @@ enum class ExchangeFormat
 // Only this many leading bytes take part in the detection.
 constexpr std::size_t kDetectBytes = 512;
 
-// Looks at no more than the first kDetectBytes bytes. A byte outside 9-13, 29
-// and 32-255 gives NotText; otherwise the known headers are tested, in the
-// order of the table above; none gives PlainText.
+// Looks at no more than the first kDetectBytes bytes. The known headers are
+// tested first, in the order of the table above, whatever bytes follow them;
+// without one, a byte outside 9-13, 29 and 32-255 gives NotText, else PlainText.
 ExchangeFormat DetectFormat(std::string_view firstBytes);
 
 // The vID header line of a version ("Tessarin vID File -v3.0"); empty for any

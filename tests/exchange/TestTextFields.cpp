@@ -69,7 +69,14 @@ private slots:
         QTest::newRow("prefix in other case") << QByteArray("tessarin vID File -v3.0\r\n") << ExchangeFormat::PlainText;
         QTest::newRow("every high byte is text")
             << QByteArray("\x80\xff\xe9\t\x0b\x0c\x1d ok") << ExchangeFormat::PlainText;
-        QTest::newRow("zero byte") << QByteArray("Tessarin vID File -v3.0\r\n\0", 26) << ExchangeFormat::NotText;
+        QTest::newRow("zero byte") << QByteArray("Name\r\n\0", 7) << ExchangeFormat::NotText;
+        // Values of an exchange file may hold control bytes: the header decides.
+        QTest::newRow("vid header, control bytes after it")
+            << QByteArray("Tessarin vID File -v3.0\r\nF\r\nF,31,\x01\x02\x1f\r\n") << ExchangeFormat::Vid3;
+        QTest::newRow("csv header, control bytes after it")
+            << QByteArray("Tessarin Export File\r\n\x07") << ExchangeFormat::CsvExport;
+        QTest::newRow("control byte before any header") << QByteArray("\x01Tessarin vID File -v3.0")
+                                                       << ExchangeFormat::NotText;
         QTest::newRow("byte 8") << QByteArray("abc\x08") << ExchangeFormat::NotText;
         QTest::newRow("byte 14") << QByteArray("abc\x0e") << ExchangeFormat::NotText;
         QTest::newRow("byte 28") << QByteArray("abc\x1c") << ExchangeFormat::NotText;
@@ -78,8 +85,7 @@ private slots:
         QTest::newRow("control byte at 511 counts")
             << (QByteArray(511, 'a') + '\x01') << ExchangeFormat::NotText;
         QTest::newRow("control byte at 512 not looked at")
-            << (QByteArray("Tessarin vID File -v3.0\r\n") + QByteArray(512 - 25, 'a') + '\x01')
-            << ExchangeFormat::Vid3;
+            << (QByteArray(512, 'a') + '\x01') << ExchangeFormat::PlainText;
     }
 
     void detectFormat()

@@ -249,7 +249,7 @@ private slots:
         for (const CVidItem& item : items)
             writer.WriteItem(item);
         const std::string text = writer.Text();
-        QCOMPARE(DetectFormat(text.substr(0, 30)), version);
+        QCOMPARE(DetectFormat(text), version);
         QCOMPARE(CheckVidPassword(text, str(password)), VidPasswordCheck::Accepted);
 
         CVidReader reader(text, version, str(password));
