@@ -4,26 +4,29 @@
 #include "model/ItemLists.h"
 #include "model/Record.h"
 
-namespace {
-
-void AppendValue(std::string& line, std::string_view value)
+void AppendCsvLine(std::string& out, std::string_view typeName, std::span<const std::string> fields,
+                   std::string_view note, std::string_view groupName)
 {
-    line += EscapeText(value);
+    out += EscapeText(typeName);
+    for (std::size_t i = 0; i < std::size_t(kFieldCount); ++i) {
+        out += ',';
+        if (i < fields.size())
+            out += EscapeText(fields[i]);
+    }
+    out += ',';
+    out += EscapeText(note);
+    out += ',';
+    out += EscapeText(groupName);
+    out += "\r\n";
 }
+
+namespace {
 
 void AppendCsvRecordLine(std::string& line, const CRecord& record, const CTypesList& types,
                          const CCategoryList& groups)
 {
-    AppendValue(line, types.GetNameOf(record.GetTypeUID()));
-    for (int i = 0; i < kFieldCount; ++i) {
-        line += ',';
-        AppendValue(line, record.FieldView(i));
-    }
-    line += ',';
-    AppendValue(line, record.GetNote());
-    line += ',';
-    AppendValue(line, groups.GetNameOf(record.GetGroupUID()));
-    line += "\r\n";
+    AppendCsvLine(line, types.GetNameOf(record.GetTypeUID()), record.GetFieldStrings(), record.GetNote(),
+                  groups.GetNameOf(record.GetGroupUID()));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "exchange/VidExport.h"
 
 #include <QString>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CRecord;
@@ -15,6 +17,11 @@ class CCategoryList;
 // record of type name, fields 1 to 10 in plain (unmasked) text, note and group
 // name, each value in the escaped text form of the exchange files. It carries
 // no password, icons, masks or labels.
+
+// Appends one line, CR LF included, made of these values: the type name,
+// fields 1 to 10 (missing ones empty, further ones left out), note and group name.
+void AppendCsvLine(std::string& out, std::string_view typeName, std::span<const std::string> fields,
+                   std::string_view note, std::string_view groupName);
 
 // One record's line, CR LF included. An unknown type or group is named "Unfiled".
 std::string CsvRecordLine(const CRecord& record, const CTypesList& types, const CCategoryList& groups);

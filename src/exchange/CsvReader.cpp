@@ -34,13 +34,15 @@ bool CCsvReader::Next(ItemTexts& texts)
             m_pos = field.next;
             lineEnded = field.lineEnded;
         }
-        // The group name and anything after it are passed over value by value,
-        // so that a quoted line break in them does not start a line: records go
-        // to the group chosen at import.
-        while (!lineEnded) {
-            const FieldRead ignored = ReadField(m_text, m_pos);
-            m_pos = ignored.next;
-            lineEnded = ignored.lineEnded;
+        // The group name, then anything after it, passed over value by value so
+        // that a quoted line break in them does not start a line.
+        m_groupName.clear();
+        for (bool group = true; !lineEnded; group = false) {
+            FieldRead value = ReadField(m_text, m_pos);
+            if (group)
+                m_groupName = std::move(value.value);
+            m_pos = value.next;
+            lineEnded = value.lineEnded;
         }
         m_pos = SkipToNextLine(m_text, m_pos);
         if (texts.size() >= kMinimumCsvValues) {

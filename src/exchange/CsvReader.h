@@ -3,6 +3,7 @@
 #include "exchange/ItemTextReader.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The first line of the CSV export.
@@ -21,10 +22,14 @@ public:
     {
     }
     bool Next(ItemTexts& texts) override;
+    // The group name of the record Next gave last, empty when its line had
+    // none. The import does not use it: records go to the group chosen there.
+    const std::string& GroupName() const { return m_groupName; }
 
 private:
     void SkipHeaders();
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::string m_groupName;
 };
