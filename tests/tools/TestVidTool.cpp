@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,12 +68,16 @@ QByteArray everyByte(bool withLineBreaks)
 }
 
 const QByteArray kTypeLine
-    = "{\"kind\":\"type\",\"icon\":12,\"mask\":5,\"texts\":[\"Web, \\\"Site\\\"\",\"URL\",\"User\",\"\",\"\\u00E9t\\u00E9\",\"L5\",\"L6\",\"L7\",\"L8\",\"L9\",\"Date Mod\"],\"labels\":[],\"group\":\"\",\"attachment\":[\"\",\"\",\"\"],\"note\":\"\"}";
+    = "{\"kind\":\"type\",\"icon\":12,\"mask\":5,\"texts\":[\"Web, "
+      "\\\"Site\\\"\",\"URL\",\"User\",\"\",\"\\u00E9t\\u00E9\",\"L5\",\"L6\",\"L7\",\"L8\",\"L9\",\"Date "
+      "Mod\"],\"labels\":[],\"group\":\"\",\"attachment\":[\"\",\"\",\"\"],\"note\":\"\"}";
 
 QByteArray recordLine(const QByteArray& field, const QByteArray& note, const QByteArray& attachment)
 {
     return "{\"kind\":\"record\",\"icon\":40,\"mask\":3,\"texts\":[" + jsonText(field)
-        + ",\"b\",\"c\",\"\",\"\",\"\",\"\",\"\",\"\",\"May 01, 2025\"],\"labels\":[\"URL\",\"User\",\"L3\",\"L4\",\"L5\",\"L6\",\"L7\",\"L8\",\"L9\",\"Date Mod\"],\"group\":\"Team \\u0080\",\"attachment\":"
+        + ",\"b\",\"c\",\"\",\"\",\"\",\"\",\"\",\"\",\"May 01, "
+          "2025\"],\"labels\":[\"URL\",\"User\",\"L3\",\"L4\",\"L5\",\"L6\",\"L7\",\"L8\",\"L9\",\"Date "
+          "Mod\"],\"group\":\"Team \\u0080\",\"attachment\":"
         + attachment + ",\"note\":" + jsonText(note) + "}";
 }
 
@@ -118,7 +125,8 @@ private slots:
             QVERIFY(writeFile(path("pw"), password + "\n"));
             passwordArguments << "--password-file" << path("pw");
         }
-        const Outcome written = runTool(QStringList { "write", "--format", format } + passwordArguments << target, lines);
+        const Outcome written
+            = runTool(QStringList { "write", "--format", format } + passwordArguments << target, lines);
         QCOMPARE(written.err, QByteArray());
         QCOMPARE(written.exitCode, 0);
         QCOMPARE(QFile::permissions(target),
@@ -149,7 +157,8 @@ private slots:
         QFETCH(QByteArray, message);
         QVERIFY(writeFile(path("right"), "secret"));
         const QString target = path("protected.vid");
-        QCOMPARE(runTool({ "write", "--format", "vid3", "--password-file", path("right"), target }, kTypeLine).exitCode,
+        QCOMPARE(runTool({ "write", "--format", "vid3", "--password-file", path("right"), target }, kTypeLine)
+                     .exitCode,
                  0);
         QStringList arguments { "read", target };
         if (!password.isEmpty()) {
@@ -164,14 +173,19 @@ private slots:
 
     void readOlderVersion()
     {
-        QVERIFY(writeFile(path("old.vid"), "Tessarin vID File -v1.0\r\nF\r\nT,3,Bank,No,PIN,,,,\r\nF,3,12,34,,,,,note\r\n"));
+        QVERIFY(writeFile(path("old.vid"),
+                          "Tessarin vID File -v1.0\r\nF\r\nT,3,Bank,No,PIN,,,,\r\nF,3,12,34,,,,,note\r\n"));
         const Outcome read = runTool({ "read", path("old.vid") });
         QCOMPARE(read.exitCode, 0);
-        QCOMPARE(read.out,
-                 QByteArray("{\"kind\":\"type\",\"icon\":3,\"mask\":null,\"texts\":[\"Bank\",\"No\",\"PIN\",\"\",\"\",\"\",\"\"],\"labels\":[],\"group\":\"\",\"attachment\":[\"\",\"\",\"\"],\"note\":\"\"}"
-                            "\n"
-                            "{\"kind\":\"record\",\"icon\":3,\"mask\":null,\"texts\":[\"12\",\"34\",\"\",\"\",\"\",\"\"],\"labels\":[],\"group\":\"\",\"attachment\":[\"\",\"\",\"\"],\"note\":\"note\"}"
-                            "\n"));
+        QCOMPARE(
+            read.out,
+            QByteArray(
+                "{\"kind\":\"type\",\"icon\":3,\"mask\":null,\"texts\":[\"Bank\",\"No\",\"PIN\",\"\",\"\","
+                "\"\",\"\"],\"labels\":[],\"group\":\"\",\"attachment\":[\"\",\"\",\"\"],\"note\":\"\"}"
+                "\n"
+                "{\"kind\":\"record\",\"icon\":3,\"mask\":null,\"texts\":[\"12\",\"34\",\"\",\"\",\"\",\"\"],"
+                "\"labels\":[],\"group\":\"\",\"attachment\":[\"\",\"\",\"\"],\"note\":\"note\"}"
+                "\n"));
     }
 
     void refusals_data()
@@ -182,17 +196,22 @@ private slots:
         QTest::addColumn<QByteArray>("message");
 
         QTest::newRow("no command") << QStringList {} << QByteArray() << 1 << QByteArray("Usage");
-        QTest::newRow("unknown command") << QStringList { "convert" } << QByteArray() << 1 << QByteArray("unknown command");
-        QTest::newRow("unknown format") << QStringList { "write", "--format", "xls", "out" } << QByteArray() << 1
-                                        << QByteArray("unknown format");
-        QTest::newRow("missing file") << QStringList { "read", "/nonexistent/x.vid" } << QByteArray() << 2
-                                      << QByteArray("cannot read");
+        QTest::newRow("unknown command")
+            << QStringList { "convert" } << QByteArray() << 1 << QByteArray("unknown command");
+        QTest::newRow("unknown format") << QStringList { "write", "--format", "xls", "out" } << QByteArray()
+                                        << 1 << QByteArray("unknown format");
+        QTest::newRow("missing file")
+            << QStringList { "read", "/nonexistent/x.vid" } << QByteArray() << 2 << QByteArray("cannot read");
         QTest::newRow("bad line") << QStringList { "write", "--format", "vid3", "OUT" }
                                   << (kTypeLine + "\n{\"kind\":\"record\",\"icon\":\"x\"}\n") << 1
                                   << QByteArray("line 2");
         QTest::newRow("character beyond Windows-1252")
             << QStringList { "write", "--format", "vid3", "OUT" }
             << QByteArray("{\"kind\":\"record\",\"texts\":[\"\\u4E00\"]}") << 1 << QByteArray("Windows-1252");
+        QTest::newRow("csv takes no password")
+            << QStringList { "write", "--format", "csv", "--password-file", QStringLiteral(TESSARIN_VID_TOOL),
+                             "OUT" }
+            << QByteArray() << 1 << QByteArray("has no password");
         QTest::newRow("no folder to write in")
             << QStringList { "write", "--format", "vid3", "/nonexistent/out.vid" } << kTypeLine << 2
             << QByteArray("error creating");
@@ -229,6 +248,80 @@ private slots:
         QVERIFY(outcome.out.contains("detect FILE"));
         QVERIFY(outcome.out.contains("read FILE [--password-file F]"));
         QVERIFY(outcome.out.contains("write --format vid3|vid4"));
+    }
+
+    // The CSV export keeps type names, fields, note and group name: lines of
+    // those come back as they went in.
+    void csvWriteThenRead()
+    {
+        auto type = [](const QByteArray& name) {
+            return "{\"kind\":\"type\",\"icon\":31,\"mask\":null,\"texts\":[" + jsonText(name)
+                + "],\"labels\":[],\"group\":\"\",\"attachment\":[\"\",\"\",\"\"],\"note\":\"\"}\n";
+        };
+        auto record = [](const QByteArray& field, const QByteArray& group, const QByteArray& note) {
+            return "{\"kind\":\"record\",\"icon\":31,\"mask\":null,\"texts\":[" + jsonText(field)
+                + ",\"b\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"May 01, 2025\"],\"labels\":[],\"group\":"
+                + jsonText(group) + ",\"attachment\":[\"\",\"\",\"\"],\"note\":" + jsonText(note) + "}\n";
+        };
+        const QByteArray lines = record("no type yet", "", "") + type("Web, \"Site\"")
+            + record("a,\"b\"", "Team \x80", "line 1\r\nline 2")
+            + record(everyByte(false), "g", everyByte(false)) + type("")
+            + record(" blank first", "Unfiled", "");
+        const QString target = path("export.csv");
+        const Outcome written = runTool({ "write", "--format", "csv", target }, lines);
+        QCOMPARE(written.err, QByteArray());
+        QCOMPARE(written.exitCode, 0);
+        QCOMPARE(QFile::permissions(target),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        const Outcome read = runTool({ "read", target });
+        QCOMPARE(read.err, QByteArray());
+        QCOMPARE(read.exitCode, 0);
+        QCOMPARE(read.out, lines);
+        QCOMPARE(runTool({ "detect", target }).out, QByteArray("1 CSV export file\n"));
+    }
+
+    // The other programs' exports read as records under their type names.
+    void readForeignFormats_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("expected"); // "type name|field 1|...|field 10|note" per record
+        QTest::newRow("cryptinfo") << QByteArray("CryptInfo Export\r\nSite: x\r\nNote: n\r\n")
+                                   << QByteArray("|x||||||n||||\n");
+        QTest::newRow("yaps") << QByteArray("#Yaps Data\r\n#Web,1,2,3,4,5,7,8,9,10,n1,n2\r\n")
+                              << QByteArray("Web|1|2|3|4|5||7|8|9|10|n1\r\nn2\n");
+        QTest::newRow("mobile am") << QByteArray("Mobile AM Export:\r\nA: a\r\n\r\nTitle\r\nB: b\r\n")
+                                   << QByteArray("|a||||||||||\n|b||||||||||\n");
+        QTest::newRow("user list") << QByteArray(
+            "Username, Password, Confirm Password, Full Name, Description, Email, Phone, "
+            "Group-Permission, Type-Permission, Record-Permission, Data-Permission\r\nanna,pw\r\n")
+                                   << QByteArray();
+    }
+
+    void readForeignFormats()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, expected);
+        QVERIFY(writeFile(path("foreign"), file));
+        const Outcome read = runTool({ "read", path("foreign") });
+        QCOMPARE(read.exitCode, 0);
+        // Back from JSON to "type|fields|note", the type from the type lines.
+        QByteArray records;
+        QByteArray typeName;
+        for (const QByteArray& line : read.out.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject item = QJsonDocument::fromJson(line).object();
+            const QJsonArray texts = item.value("texts").toArray();
+            if (item.value("kind").toString() == "type") {
+                typeName = texts.at(0).toString().toLatin1();
+                continue;
+            }
+            QByteArray joined = typeName;
+            for (const QJsonValue& text : texts)
+                joined += "|" + text.toString().toLatin1();
+            records += joined + "|" + item.value("note").toString().toLatin1() + "\n";
+        }
+        QCOMPARE(records, expected);
     }
 };
 

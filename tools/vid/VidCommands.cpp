@@ -1,15 +1,19 @@
 #include "VidCommands.h"
 
 #include "VidJson.h"
+#include "exchange/CsvFormat.h"
 #include "exchange/TextFields.h"
 #include "exchange/VidExport.h"
 #include "exchange/VidFile.h"
+#include "model/Record.h"
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -54,8 +58,8 @@ using ItemSink = std::function<void(const CVidItem&)>;
 using FileReader = int (*)(std::string_view text, ExchangeFormat format, const std::string& password,
                            const std::string& fileName, const ItemSink& sink, std::ostream& err);
 
-int ReadVid(std::string_view text, ExchangeFormat format, const std::string& password, const std::string& fileName,
-            const ItemSink& sink, std::ostream& err)
+int ReadVid(std::string_view text, ExchangeFormat format, const std::string& password,
+            const std::string& fileName, const ItemSink& sink, std::ostream& err)
 {
     CVidReader reader(text, format, password);
     switch (reader.Status()) {
@@ -78,6 +82,46 @@ int ReadVid(std::string_view text, ExchangeFormat format, const std::string& pas
     return kExitOk;
 }
 
+// A file of records without type lines (CSV and the other programs' exports)
+// as items: a type line whenever the type name changes (none before records
+// without one), then each record with its ten fields, its note and, for CSV,
+// the group name its line holds. Such files carry no icons, masks or labels.
+int ReadItemTexts(std::string_view text, ExchangeFormat format, const std::string& password,
+                  const std::string& fileName, const ItemSink& sink, std::ostream& err)
+{
+    if (!password.empty()) {
+        err << "tessarin-vid: " << fileName << " is a " << NameOf(format) << " file, which has no password\n";
+        return kExitUsage;
+    }
+    CCsvReader csv(text);
+    const bool isCsv = format == ExchangeFormat::CsvExport || format == ExchangeFormat::PlainText;
+    std::unique_ptr<CItemTextReader> other = isCsv ? nullptr : MakeItemTextReader(format, text);
+    CItemTextReader& reader = isCsv ? csv : *other;
+    std::string typeName;
+    ItemTexts texts;
+    while (reader.Next(texts)) {
+        if (texts.front() != typeName) {
+            typeName = texts.front();
+            CVidItem type;
+            type.kind = VidItemKind::Type;
+            type.texts = { typeName };
+            sink(type);
+        }
+        CVidItem record;
+        record.texts.assign(kFieldCount, std::string());
+        for (std::size_t i = kFirstFieldText; i < std::min(texts.size(), kFirstNoteText); ++i)
+            record.texts[i - kFirstFieldText] = std::move(texts[i]);
+        for (std::size_t i = kFirstNoteText; i < texts.size(); ++i) {
+            if (!texts[i].empty())
+                record.note += (record.note.empty() ? "" : "\r\n") + texts[i];
+        }
+        if (isCsv)
+            record.groupName = csv.GroupName();
+        sink(record);
+    }
+    return kExitOk;
+}
+
 struct ReaderRow
 {
     ExchangeFormat format;
@@ -85,11 +129,17 @@ struct ReaderRow
 };
 
 // The formats "read" understands.
-constexpr std::array<ReaderRow, 4> kReaders { {
+constexpr std::array<ReaderRow, 10> kReaders { {
     { ExchangeFormat::Vid1, ReadVid },
     { ExchangeFormat::Vid2, ReadVid },
     { ExchangeFormat::Vid3, ReadVid },
     { ExchangeFormat::Vid4, ReadVid },
+    { ExchangeFormat::CsvExport, ReadItemTexts },
+    { ExchangeFormat::PlainText, ReadItemTexts },
+    { ExchangeFormat::CryptInfo, ReadItemTexts },
+    { ExchangeFormat::Yaps, ReadItemTexts },
+    { ExchangeFormat::MobileAm, ReadItemTexts },
+    { ExchangeFormat::UserList, ReadItemTexts },
 } };
 
 // Writing: the items in the order given into the text of a file.
@@ -104,16 +154,35 @@ std::string WriteVid(const std::vector<CVidItem>& items, const std::string& pass
     return writer.TakeText();
 }
 
+// The CSV export of the records: each under the name of the type line before
+// it (an empty name before any), with its group name; icons, masks and labels
+// have no place in it.
+std::string WriteCsv(const std::vector<CVidItem>& items, const std::string&)
+{
+    std::string text(kCsvExportHeader);
+    text += "\r\n";
+    std::string_view typeName;
+    for (const CVidItem& item : items) {
+        if (item.kind == VidItemKind::Type)
+            typeName = item.texts.empty() ? std::string_view() : std::string_view(item.texts.front());
+        else
+            AppendCsvLine(text, typeName, item.texts, item.note, item.groupName);
+    }
+    return text;
+}
+
 struct WriterRow
 {
     const char* name;
     TextWriter write;
+    bool takesPassword;
 };
 
 // The formats "write" makes, by their name on the command line.
-constexpr std::array<WriterRow, 2> kWriters { {
-    { "vid3", WriteVid<ExchangeFormat::Vid3> },
-    { "vid4", WriteVid<ExchangeFormat::Vid4> },
+constexpr std::array<WriterRow, 3> kWriters { {
+    { "vid3", WriteVid<ExchangeFormat::Vid3>, true },
+    { "vid4", WriteVid<ExchangeFormat::Vid4>, true },
+    { "csv", WriteCsv, false },
 } };
 
 std::string WriterNames()
@@ -143,6 +212,11 @@ void PrintUsage(std::ostream& out)
            "Windows-1252 bytes; every byte outside printable ASCII is written as \\u00XX of its\n"
            "value, so nothing is lost. The password file holds the password on its first line\n"
            "(at most 32 characters for writing).\n"
+           "\n"
+           "read also takes the CSV export, plain CSV and the CryptInfo, Yaps and Mobile AM\n"
+           "exports: a type line whenever the type name changes, then the records (ten fields,\n"
+           "the note and, for CSV, the group name). write --format csv takes no password; it\n"
+           "writes each record under the name of the type line before it.\n"
            "\n"
            "Exit codes: 0 done, 1 wrong use, 2 a file could not be read or written, 3 no or a\n"
            "wrong password.\n";
@@ -182,8 +256,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::optional<std::string>* target = argument == "--password-file" ? &options.passwordFile
-            : argument == "--format"                                      ? &options.format
-                                                                          : nullptr;
+            : argument == "--format"                                       ? &options.format
+                                                                           : nullptr;
         if (target) {
             if (i + 1 >= arguments.size()) {
                 options.error = argument + " needs a value";
@@ -218,7 +292,8 @@ int Detect(const Options& options, std::ostream& out, std::ostream& err)
         return kExitFile;
     }
     const QByteArray first = file.read(qint64(kDetectBytes));
-    const ExchangeFormat format = DetectFormat(std::string_view(first.constData(), std::size_t(first.size())));
+    const ExchangeFormat format
+        = DetectFormat(std::string_view(first.constData(), std::size_t(first.size())));
     out << int(format) << ' ' << NameOf(format) << '\n';
     return kExitOk;
 }
@@ -245,8 +320,9 @@ int Read(const Options& options, std::ostream& out, std::ostream& err)
     const ExchangeFormat format = DetectFormat(*text);
     for (const ReaderRow& row : kReaders) {
         if (row.format == format) {
-            return row.read(*text, format, password, path,
-                            [&out](const CVidItem& item) { out << VidJson::ItemToLine(item) << '\n'; }, err);
+            return row.read(
+                *text, format, password, path,
+                [&out](const CVidItem& item) { out << VidJson::ItemToLine(item) << '\n'; }, err);
         }
     }
     err << "tessarin-vid: " << path << " is a " << NameOf(format) << " file (" << int(format)
@@ -271,6 +347,10 @@ int Write(const Options& options, std::istream& in, std::ostream& err)
         if (!read) {
             err << "tessarin-vid: cannot read the password file " << *options.passwordFile << "\n";
             return kExitFile;
+        }
+        if (!writer->takesPassword) {
+            err << "tessarin-vid: a " << writer->name << " file has no password\n";
+            return kExitUsage;
         }
         if (read->size() > kMaxVidPassword) {
             err << "tessarin-vid: a file password has at most " << kMaxVidPassword << " characters\n";
