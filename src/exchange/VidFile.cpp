@@ -42,14 +42,13 @@ struct ProtectionLine
 
 ProtectionLine ReadProtectionLine(std::string_view fileText)
 {
-    const std::size_t line2 = SkipToNextLine(fileText, 0);
-    const FieldRead flag = ReadField(fileText, line2);
+    // Only the start of line 2 is looked at, whatever stands there.
+    const std::string_view line = fileText.substr(SkipToNextLine(fileText, 0), 2 + kMaxCheckDigits);
+    const FieldRead flag = ReadField(line, 0);
     ProtectionLine protection;
     protection.isProtected = !flag.value.empty() && flag.value.front() == 'T';
-    if (protection.isProtected && !flag.lineEnded) {
-        const std::string_view rest = fileText.substr(flag.next, kMaxCheckDigits);
-        protection.digits = ReadField(rest, 0).value;
-    }
+    if (protection.isProtected && !flag.lineEnded)
+        protection.digits = ReadField(line, flag.next).value;
     return protection;
 }
 
