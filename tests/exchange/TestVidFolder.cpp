@@ -263,6 +263,39 @@ private slots:
         QCOMPARE(checked, contents.size()); // an empty attachment too
     }
 
+    // A record line naming an attachment file that is missing, or one whose
+    // stem would lead out of the folder, still makes its record, without attachment.
+    void missingAttachmentFile()
+    {
+        if (!m_haveServer)
+            QSKIP("no test server");
+        Reload();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("Files"));
+        QVERIFY(WriteFile(dir.filePath("secret.tfa"), EncryptAttachmentFile(kKey, "outside")));
+        CItemBuilder builder(*m_database, m_team);
+        builder.SetAttachmentFolder(dir.path());
+        std::vector<CUID> ids;
+        for (const char* stem : { "0000000000000001", "../secret" }) {
+            CVidItem item;
+            item.texts = { "with a lost attachment" };
+            item.attachmentName = "lost.txt";
+            item.attachmentKey = kKey;
+            item.attachmentStem = stem;
+            const CRecord* record = builder.BuildFromItem(item);
+            QVERIFY(record);
+            ids.push_back(record->GetUID());
+        }
+        QCOMPARE(builder.AttachmentsFailed(), std::size_t(2));
+        QCOMPARE(m_safe.Count("SELECT COUNT(*) FROM ATTACHMENTTABLE"), int64_t(0));
+        Reload();
+        for (const CUID& id : ids) {
+            const CRecord* record = m_database->GetRecords().FindRecordByUID(id);
+            QVERIFY(record);
+            QVERIFY(!record->HasAttachment());
+        }
+    }
+
     void exportFolderFailures()
     {
         QTemporaryDir dir;
