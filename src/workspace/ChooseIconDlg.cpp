@@ -10,11 +10,14 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTableView>
+#include <algorithm>
 
 namespace {
 
@@ -44,31 +47,32 @@ CChooseIconDlg::CChooseIconDlg(CCustomIconResList& customIcons, int currentIcon,
     setWindowIcon(ApplicationIcon());
     m_ui->addIconButton->setText(LoadString(StringId::AddIconButton));
 
-    QListView* grid = m_ui->iconGrid;
+    // A table of eight columns: scrolling per item moves by whole rows of icons.
+    QTableView* grid = m_ui->iconGrid;
     grid->setAccessibleName(LoadString(StringId::IconGridName));
     grid->setModel(m_model);
-    grid->setViewMode(QListView::IconMode);
-    grid->setMovement(QListView::Static);
-    grid->setResizeMode(QListView::Fixed);
-    grid->setFlow(QListView::LeftToRight);
-    grid->setWrapping(true);
-    grid->setUniformItemSizes(true);
-    grid->setSpacing(0);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    for (QHeaderView* header : { grid->horizontalHeader(), grid->verticalHeader() }) {
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setMinimumSectionSize(kCell);
+        header->setDefaultSectionSize(kCell);
+    }
+    grid->setShowGrid(false);
+    grid->setWordWrap(false);
+    grid->setTabKeyNavigation(false); // Tab leaves the grid for the buttons
     grid->setIconSize(QSize(kIconSide, kIconSide));
-    grid->setGridSize(QSize(kCell, kCell));
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setDragEnabled(false);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    grid->verticalScrollBar()->setSingleStep(kCell);
+    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     const int frame = 2 * grid->frameWidth();
     const int scrollBar = grid->verticalScrollBar()->sizeHint().width();
-    // One pixel to spare keeps the eighth column from wrapping.
-    grid->setFixedSize(kColumns * kCell + 1 + scrollBar + frame, kRows * kCell + frame);
+    grid->setFixedSize(kColumns * kCell + scrollBar + frame, kRows * kCell + frame);
 
-    connect(grid, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             accept();
     });
@@ -100,32 +104,47 @@ void CChooseIconDlg::FillGrid()
 {
     m_icons.SetCustomIcons(m_customIcons);
     m_model->clear();
-    for (int number : GridOrder(m_customIcons)) {
+    const std::vector<int> order = GridOrder(m_customIcons);
+    m_model->setColumnCount(kColumns);
+    m_model->setRowCount(int(order.size() + kColumns - 1) / kColumns);
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const int number = order[position];
         auto* item = new QStandardItem(m_icons.Icon(number), QString());
         item->setData(number, kNumberRole);
         item->setData(QString::number(number), Qt::AccessibleTextRole);
-        item->setEditable(false);
-        m_model->appendRow(item);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_model->setItem(int(position) / kColumns, int(position) % kColumns, item);
     }
+    // The cells after the last icon are there only to fill the row.
+    for (int column = int(order.size() % kColumns); column > 0 && column < kColumns; ++column) {
+        auto* filler = new QStandardItem;
+        filler->setFlags(Qt::NoItemFlags);
+        m_model->setItem(m_model->rowCount() - 1, column, filler);
+    }
+}
+
+QModelIndex CChooseIconDlg::PositionIndex(int position) const
+{
+    return m_model->index(position / kColumns, position % kColumns);
 }
 
 bool CChooseIconDlg::SelectIcon(int number)
 {
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QModelIndex index = m_model->index(row, 0);
-        if (index.data(kNumberRole).toInt() == number) {
-            m_ui->iconGrid->setCurrentIndex(index);
-            m_ui->iconGrid->scrollTo(index);
-            return true;
-        }
-    }
-    return false;
+    const std::vector<int> order = GridOrder(m_customIcons);
+    const auto found = std::find(order.begin(), order.end(), number);
+    if (found == order.end())
+        return false;
+    const QModelIndex index = PositionIndex(int(found - order.begin()));
+    m_ui->iconGrid->setCurrentIndex(index);
+    m_ui->iconGrid->scrollTo(index);
+    return true;
 }
 
 int CChooseIconDlg::GetSelectedIcon() const
 {
     const QModelIndexList selected = m_ui->iconGrid->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? m_currentIcon : selected.first().data(kNumberRole).toInt();
+    const QVariant number = selected.isEmpty() ? QVariant() : selected.first().data(kNumberRole);
+    return number.isValid() ? number.toInt() : m_currentIcon;
 }
 
 void CChooseIconDlg::ChooseAndAddIcons()

@@ -11,12 +11,14 @@ namespace Ui {
 class CChooseIconDlg;
 }
 class CCustomIconResList;
+class QModelIndex;
 class QStandardItemModel;
 
 // Picks the icon of a record or type: the 64 built-in icons in a grid of eight
-// columns, then the icons users added to the safe, eight to a row. "Add Icon"
-// adds images (JPEG, BMP, PNG) to the safe as custom icons. A click selects,
-// the arrow keys move the selection, Return or a double click confirms.
+// columns, then the icons users added to the safe, eight to a row; the grid
+// scrolls by whole rows. "Add Icon" adds images (JPEG, BMP, PNG) to the safe as
+// custom icons. A click selects, the arrow keys move the selection, Return or a
+// double click confirms.
 class CChooseIconDlg : public QDialog
 {
     Q_OBJECT
@@ -47,6 +49,7 @@ public:
 
 private:
     void FillGrid();
+    QModelIndex PositionIndex(int position) const;
     void ChooseAndAddIcons();
     // The image's PNG bytes, or empty when it is no JPEG, BMP or PNG that decodes.
     static std::string IconBytes(const QString& file);

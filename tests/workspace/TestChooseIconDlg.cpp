@@ -11,9 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,7 +82,7 @@ private slots:
         QCOMPARE(dialog.GetSelectedIcon(), 9);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto* grid = dialog.findChild<QListView*>(QStringLiteral("iconGrid"));
+        auto* grid = dialog.findChild<QTableView*>(QStringLiteral("iconGrid"));
         QVERIFY(grid);
         grid->setFocus();
         // Icon 9 sits in row 1, column 1; right is column 2 (17), down is row 2 (18).
@@ -100,16 +101,39 @@ private slots:
         CChooseIconDlg dialog(custom, 31);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto* grid = dialog.findChild<QListView*>(QStringLiteral("iconGrid"));
-        const QModelIndex third = grid->model()->index(2, 0); // row 0, column 2: icon 16
+        auto* grid = dialog.findChild<QTableView*>(QStringLiteral("iconGrid"));
+        const QModelIndex third = grid->model()->index(0, 2); // row 0, column 2: icon 16
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(third).center());
         QCOMPARE(dialog.GetSelectedIcon(), 16);
-        // Eight icons to a row: the ninth position starts the second row.
-        const auto rectAt
-            = [grid](int position) { return grid->visualRect(grid->model()->index(position, 0)); };
-        QCOMPARE(rectAt(7).top(), rectAt(0).top());
-        QVERIFY(rectAt(8).top() > rectAt(7).top());
-        QCOMPARE(rectAt(8).left(), rectAt(0).left());
+    }
+
+    // Beyond the first 64 the grid scrolls by rows of eight: (count - 64) div 8 + 1 rows.
+    void scrollsByRows_data()
+    {
+        QTest::addColumn<int>("customCount");
+        QTest::addColumn<int>("rowsBelow");
+        QTest::newRow("built-in icons only") << 0 << 0;
+        QTest::newRow("one custom icon") << 1 << 1;
+        QTest::newRow("a full row") << 8 << 1;
+        QTest::newRow("a row and one") << 9 << 2;
+    }
+    void scrollsByRows()
+    {
+        QFETCH(int, customCount);
+        QFETCH(int, rowsBelow);
+        CCustomIconResList custom;
+        for (int i = 0; i < customCount; ++i)
+            custom.Add(CCustomIconRes(uint16_t(1001 + i), {}));
+        CChooseIconDlg dialog(custom, 31);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* grid = dialog.findChild<QTableView*>(QStringLiteral("iconGrid"));
+        QCOMPARE(grid->verticalScrollBar()->maximum(), rowsBelow);
+        if (customCount > 0) {
+            QVERIFY(dialog.SelectIcon(1000 + customCount));
+            QCOMPARE(grid->verticalScrollBar()->value(), rowsBelow);
+            QCOMPARE(dialog.GetSelectedIcon(), 1000 + customCount);
+        }
     }
 
     void addedIconsAreNumberedFrom1001()
