@@ -182,6 +182,8 @@ const QHash<int, const char*>& table()
         { int(StringId::IconFileNotImage), "%1 is not a JPEG, BMP or PNG image that can be read." },
         { int(StringId::IconNotStored), "The icon from %1 could not be stored." },
         { int(StringId::IconGridName), "Icons" },
+        { int(StringId::AttachmentReplaceQuestion),
+          "%1 already exists in this folder. Do you want to replace it?" },
         { int(StringId::CharacterNotSupported),
           "The character %s cannot be stored in the safe. Please use another character." },
     };

@@ -111,6 +111,7 @@ enum class StringId : int
     IconFileNotImage = 7475,
     IconNotStored = 7476,
     IconGridName = 7477,
+    AttachmentReplaceQuestion = 7478,
 
     // Sign-in (connection dialog).
     ServerPortBlank = 1201,

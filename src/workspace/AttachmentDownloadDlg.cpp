@@ -11,6 +11,7 @@
 #include "workspace/RecordIcons.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QUrl>
 
@@ -89,7 +90,18 @@ bool CAttachmentDownloadDlg::SaveIntoChosenFolder()
     const QString folder = ChooseFolder(this, LoadString(StringId::ChooseDownloadLocation));
     if (folder.isEmpty())
         return false; // back to the question
-    const QString path = QDir(folder).filePath(AttachmentFileName(m_record));
+    const QString name = AttachmentFileName(m_record);
+    const QString path = QDir(folder).filePath(name);
+    if (QFileInfo::exists(path)) {
+        MessageRequest question { this,
+                                  LoadString(StringId::AttachmentReplaceQuestion).arg(name),
+                                  {},
+                                  MessageIcon::Warning,
+                                  MessageButtons::YesNo };
+        question.noIsDefault = true;
+        if (ShowMessage(question) != MessageAnswer::Yes)
+            return false; // back to the question
+    }
     const AttachmentResult result = ExtractAttachment(m_record, path);
     if (!result) {
         Fail(AttachmentFailureText(result));

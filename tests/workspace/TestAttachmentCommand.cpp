@@ -383,6 +383,42 @@ private slots:
                  QStringList());
     }
 
+    // A file of the same name in the chosen folder is replaced only when the user says so.
+    void savingOverAnExistingFileAsksFirst()
+    {
+        ScopedMessages messages;
+        DesktopAnswers desktop;
+        desktop.file = File(QStringLiteral("notes.txt"), 48);
+        QTemporaryDir chosen;
+        desktop.folder = chosen.path();
+        const QString existing = WriteFile(QDir(chosen.path()).filePath(QStringLiteral("notes.txt")), "mine");
+        QVERIFY(!existing.isEmpty());
+        Session session;
+        QVERIFY(session.Started());
+        QVERIFY(session.Select("Web One"));
+        session.View().RunCommand(CTessarinDesktopView::Command::Attachment);
+
+        for (const MessageAnswer answer : { MessageAnswer::No, MessageAnswer::Yes }) {
+            messages->Clear();
+            messages->QueueAnswer(answer);
+            bool stayedOpen = false;
+            WhenModal<CAttachmentDownloadDlg>([&](CAttachmentDownloadDlg* dialog) {
+                dialog->SetChoice(CAttachmentDownloadDlg::Choice::ShowInFolder);
+                dialog->accept();
+                stayedOpen = dialog->isVisible();
+                if (stayedOpen)
+                    dialog->reject();
+            });
+            session.View().DetailView()->OpenAttachment();
+            QCOMPARE(messages->Texts(),
+                     QStringList {
+                         LoadString(StringId::AttachmentReplaceQuestion).arg(QStringLiteral("notes.txt")) });
+            QVERIFY(messages->Requests().front().noIsDefault);
+            QCOMPARE(stayedOpen, answer == MessageAnswer::No);
+            QCOMPARE(ReadFile(existing), answer == MessageAnswer::No ? QByteArray("mine") : Contents(48));
+        }
+    }
+
     void anAttachmentRemovedElsewhereOpensNothing()
     {
         ScopedMessages messages;
