@@ -169,6 +169,15 @@ enum class StringId : int
 
     // Text that Windows-1252 cannot hold.
     CharacterNotSupported = 1401,
+
+    // Record editor.
+    EntryTooLong = 7480,
+    NoteTooLong = 7481,
+    SelectTypeCue = 7482,
+    SelectGroupCue = 7483,
+    SelectGroupAndTypeFirst = 7484,
+    PrintingNotAvailable = 7485,
+    AllFilesFilter = 7486,
 };
 
 QString LoadString(StringId id);
