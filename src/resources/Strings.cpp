@@ -189,8 +189,23 @@ const QHash<int, const char*>& table()
         { int(StringId::IconGridName), "Icons" },
         { int(StringId::AttachmentReplaceQuestion),
           "%1 already exists in this folder. Do you want to replace it?" },
+
+        { int(StringId::NoCharacterSet), "You need to include at least one character set." },
+        { int(StringId::PresetHigh), "High" },
+        { int(StringId::PresetMedium), "Medium" },
+        { int(StringId::PresetLow), "Low" },
+        { int(StringId::PresetCue), "Choose..." },
+
         { int(StringId::CharacterNotSupported),
           "The character %s cannot be stored in the safe. Please use another character." },
+
+        { int(StringId::EntryTooLong), "This box holds at most %1 characters." },
+        { int(StringId::NoteTooLong), "The note holds at most %1 characters; each line break counts as two." },
+        { int(StringId::SelectTypeCue), "Select Type..." },
+        { int(StringId::SelectGroupCue), "Select Group..." },
+        { int(StringId::SelectGroupAndTypeFirst), "You need to select group and type first." },
+        { int(StringId::PrintingNotAvailable), "Printing records is not available in this version yet." },
+        { int(StringId::AllFilesFilter), "All Files (*)" },
     };
     return texts;
 }

@@ -186,8 +186,24 @@ enum class StringId : int
     HintQuestion5 = 1325,
     HintQuestion6 = 1326,
 
+    // Password generator.
+    NoCharacterSet = 182,
+    PresetHigh = 7440,
+    PresetMedium = 7441,
+    PresetLow = 7442,
+    PresetCue = 7443,
+
     // Text that Windows-1252 cannot hold.
     CharacterNotSupported = 1401,
+
+    // Record editor.
+    EntryTooLong = 7480,
+    NoteTooLong = 7481,
+    SelectTypeCue = 7482,
+    SelectGroupCue = 7483,
+    SelectGroupAndTypeFirst = 7484,
+    PrintingNotAvailable = 7485,
+    AllFilesFilter = 7486,
 };
 
 QString LoadString(StringId id);

@@ -146,13 +146,7 @@ public:
     }
 
 private:
-    std::size_t LargestShortText() const
-    {
-        std::size_t n = StoredTextLimit::kTinyBlobBytes;
-        while (m_codec.StoredLength(n) > StoredTextLimit::kTinyBlobBytes)
-            --n;
-        return n;
-    }
+    std::size_t LargestShortText() const { return m_codec.LongestFitting(StoredTextLimit::kTinyBlobBytes); }
 
     // False, with the refusal noted, for a text that holds a zero byte or does not fit.
     bool Encode(std::string_view text, bool fits, std::string& out)

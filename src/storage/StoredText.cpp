@@ -53,6 +53,14 @@ std::size_t CStoredTextCodec::StoredLength(std::size_t textLength) const
     return (textLength + kCipherBlock - 1) / kCipherBlock * kCipherBlock;
 }
 
+std::size_t CStoredTextCodec::LongestFitting(std::size_t columnBytes) const
+{
+    std::size_t n = columnBytes;
+    while (n > 0 && StoredLength(n) > columnBytes)
+        --n;
+    return n;
+}
+
 std::string CStoredTextCodec::Encode(std::string_view text) const
 {
     if (m_encrypted && m_cipher) {

@@ -48,6 +48,8 @@ public:
     // Bytes a text of this length takes in a column: 16 * ceil(n / 16) under the
     // cipher, n without.
     std::size_t StoredLength(std::size_t textLength) const;
+    // The longest text whose stored form fits a column of this many bytes.
+    std::size_t LongestFitting(std::size_t columnBytes) const;
 
     std::string Encode(std::string_view text) const;
     // Stored bytes back to text, up to the first zero byte, however long. Bytes

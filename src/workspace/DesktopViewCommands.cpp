@@ -247,6 +247,7 @@ void CTessarinDesktopView::CreateActions()
 
     // The commands whose work is the view's own.
     SetCommandHandler(Command::DeleteItem, [this] { DeleteItems(); });
+    SetCommandHandler(Command::CustomizeFields, [this] { CustomizeFields(); });
     SetCommandHandler(Command::ShowDetails, [this] { ToggleDetailPane(); });
     SetCommandHandler(Command::Mask, [this] { ToggleMask(); });
     SetCommandHandler(Command::SelectAll, [this] { SelectAll(); });
