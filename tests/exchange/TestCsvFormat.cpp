@@ -147,6 +147,8 @@ void TestCsvFormat::roundTrip()
 
     const std::string text
         = std::string(kCsvExportHeader) + "\r\n" + CsvRecordLine(record, m_types, m_groups);
+    // Whatever bytes the values hold, the file is taken for what it is.
+    QVERIFY(DetectFormat(text) == ExchangeFormat::CsvExport);
     CCsvReader reader(text);
     ItemTexts texts;
     QVERIFY(reader.Next(texts));
