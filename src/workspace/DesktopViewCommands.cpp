@@ -246,6 +246,9 @@ void CTessarinDesktopView::CreateActions()
     connect(m_attachmentTool, &QAction::triggered, this, [this] { RunCommand(Command::Attachment); });
 
     // The commands whose work is the view's own.
+    SetCommandHandler(Command::NewItem, [this] { NewItem(); });
+    SetCommandHandler(Command::EditItem, [this] { EditItem(); });
+    SetCommandHandler(Command::DuplicateItem, [this] { DuplicateItem(); });
     SetCommandHandler(Command::DeleteItem, [this] { DeleteItems(); });
     SetCommandHandler(Command::ShowDetails, [this] { ToggleDetailPane(); });
     SetCommandHandler(Command::Mask, [this] { ToggleMask(); });
@@ -407,12 +410,6 @@ void CTessarinDesktopView::UpdateAttachmentButton(CRecord* record)
     for (Command command : { Command::Attachment, Command::Print, Command::AutoFill })
         GetAction(command)->setEnabled(IsCommandAvailable(command));
     m_attachmentTool->setEnabled(GetAction(Command::Attachment)->isEnabled());
-}
-
-void CTessarinDesktopView::RequestEdit(CRecord* record)
-{
-    // The record editor opens here once it is part of the client.
-    (void)record;
 }
 
 // ---------------------------------------------------------------------------

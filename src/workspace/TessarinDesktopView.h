@@ -162,6 +162,11 @@ public:
     void ReportSelectedRecordsRemoved();
 
     // Record commands.
+    // The record editor's: new, edit (also a double click or Return on a
+    // record) and duplicate (RecordEditCommands.cpp).
+    void NewItem();
+    void EditItem();
+    void DuplicateItem();
     void DeleteItems();
     void ChangeTypeOfSelected(const CUID& type);
     void ChangeGroupOfSelected(const CUID& group);
@@ -297,6 +302,9 @@ private:
     void AddMoveSubmenus(QMenu& menu, const std::vector<CRecord*>& records);
     void OnRecordDroppedOnType(const CUID& localUid, CTypeItem* type);
     void RequestEdit(CRecord* record);
+    void InstallRecordEditKeys();
+    // True when the record is still on the server; otherwise tells the user to reload.
+    bool StillStored(CRecord& record);
 
     // Navigation state.
     CUID m_currentGroup = ALL_ITEMS_UID;
