@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cppconn/connection.h>
+#include <cppconn/prepared_statement.h>
+#include <cppconn/resultset.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -26,6 +28,7 @@ constexpr char kSelectSubgroups[] = "SELECT SUBGROUPID FROM GROUPSUBGROUPTABLE W
 constexpr char kSelectMembers[] = "SELECT USERID FROM USERGROUPTABLE WHERE GROUPID = '%s'";
 constexpr char kSelectCustomFields[] = "SELECT * FROM CUSTOMTYPETABLE WHERE RECORDID = '%s'";
 constexpr char kSelectAttachmentInfo[] = "SELECT * FROM ATTACHMENTTABLE WHERE RECORDID = '%s'";
+constexpr char kSelectAttachmentData[] = "SELECT DATA FROM ATTACHMENTTABLE WHERE RECORDID = ?";
 constexpr char kSelectCustomIcons[] = "SELECT * FROM CUSTOMICONTABLE";
 // The groups of the load in one statement each, whatever their number; the
 // rows are then put in the order of the user's groups.
@@ -376,6 +379,27 @@ int CDatabaseObj::LoadAttachmentInfo(CRecord& record)
     if (result == LoadResult::Ok && found) {
         record.SetAttachmentName(std::move(name));
         record.SetAttachmentKey(std::move(key));
+    }
+    return result;
+}
+
+int CDatabaseObj::LoadAttachmentData(const CUID& record, std::size_t limit, std::string& data, bool& found)
+{
+    std::string read;
+    bool readFound = false;
+    const std::size_t readLimit = limit == SIZE_MAX ? limit : limit + 1;
+    const int result = RunReader([&](sql::Connection& connection) {
+        std::unique_ptr<sql::PreparedStatement> statement(connection.prepareStatement(kSelectAttachmentData));
+        statement->setString(1, record.ToString());
+        std::unique_ptr<sql::ResultSet> rows(statement->executeQuery());
+        if (rows->next()) {
+            read = ReadBlob(*rows, 1, readLimit);
+            readFound = true;
+        }
+    });
+    if (result == LoadResult::Ok) {
+        data = std::move(read);
+        found = readFound;
     }
     return result;
 }

@@ -5,6 +5,8 @@
 #include "storage/ItemWriter.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +60,11 @@ public:
     int LoadRecords(CRecordList& records, const CTypesList& types);
     int LoadCustomFields(CRecord& record, const CTypeItem* type);
     int LoadAttachmentInfo(CRecord& record);
+    // The stored contents of a record's attachment, still under the attachment
+    // cipher: at most limit + 1 bytes are read, so a caller can tell a row larger
+    // than it accepts without holding all of it. 0 on success (found is false when
+    // the record has no attachment row), else the error code that stopped it.
+    static int LoadAttachmentData(const CUID& record, std::size_t limit, std::string& data, bool& found);
     int LoadGroupMembers(const CUID& group, std::vector<std::string>& members);
     int LoadSubgroups(const CUID& group, std::vector<std::string>& subgroups);
 
