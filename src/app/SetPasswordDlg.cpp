@@ -1,10 +1,9 @@
 #include "app/SetPasswordDlg.h"
 
-#include "model/Cp1252.h"
+#include "app/PasswordStrengthMeter.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
-#include "security/PasswordStrength.h"
 #include "ui_SetPasswordDlg.h"
 
 #include <QLabel>
@@ -56,10 +55,7 @@ void CSetPasswordDlg::AlignLabelColumns()
 
 void CSetPasswordDlg::UpdateStrength()
 {
-    CStrengthMeterState meter;
-    meter.ShowPasswordStrength(ToCp1252(m_ui->newEdit->text()).value_or(std::string()));
-    m_ui->strengthBar->setValue(meter.Width());
-    m_ui->strengthLabel->setText(QString::fromStdString(meter.Label()));
+    m_ui->strengthMeter->ShowPasswordStrength(m_ui->newEdit->text());
 }
 
 void CSetPasswordDlg::accept()

@@ -160,6 +160,12 @@ const QHash<int, const char*>& table()
         { int(StringId::HintQuestion5), "What is your pet's name?" },
         { int(StringId::HintQuestion6), "What's the name of your first car?" },
 
+        { int(StringId::NoCharacterSet), "You need to include at least one character set." },
+        { int(StringId::PresetHigh), "High" },
+        { int(StringId::PresetMedium), "Medium" },
+        { int(StringId::PresetLow), "Low" },
+        { int(StringId::PresetCue), "Choose..." },
+
         { int(StringId::CharacterNotSupported),
           "The character %s cannot be stored in the safe. Please use another character." },
 

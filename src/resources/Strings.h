@@ -160,6 +160,13 @@ enum class StringId : int
     HintQuestion5 = 1325,
     HintQuestion6 = 1326,
 
+    // Password generator.
+    NoCharacterSet = 182,
+    PresetHigh = 7440,
+    PresetMedium = 7441,
+    PresetLow = 7442,
+    PresetCue = 7443,
+
     // Text that Windows-1252 cannot hold.
     CharacterNotSupported = 1401,
 

@@ -38,12 +38,12 @@ bool BelongsToSelectedClass(unsigned char c, unsigned flags)
         || ((flags & PwExtended) && IsExtended(c));
 }
 
-std::string GenerateRandom(int length, unsigned flags)
+std::string GenerateRandom(int length, unsigned flags, const DrawSource& draw)
 {
     std::string password;
     password.reserve(static_cast<size_t>(length));
     while (static_cast<int>(password.size()) < length) {
-        const auto c = static_cast<unsigned char>(Random::Draw() & 0xff);
+        const auto c = static_cast<unsigned char>(draw() & 0xff);
         if (c != 0 && BelongsToSelectedClass(c, flags))
             password.push_back(static_cast<char>(c));
     }
@@ -51,7 +51,7 @@ std::string GenerateRandom(int length, unsigned flags)
 }
 
 // Writes a syllable in one character class.
-void ApplyClass(std::string& syllable, unsigned characterClass)
+void ApplyClass(std::string& syllable, unsigned characterClass, const DrawSource& draw)
 {
     for (char& c : syllable) {
         switch (characterClass) {
@@ -59,13 +59,13 @@ void ApplyClass(std::string& syllable, unsigned characterClass)
             c = static_cast<char>(c - 'a' + 'A');
             break;
         case PwDigits:
-            c = static_cast<char>('0' + Random::Draw() % 10);
+            c = static_cast<char>('0' + draw() % 10);
             break;
         case PwSymbols:
-            c = kPasswordSymbols[Random::Draw() & 31];
+            c = kPasswordSymbols[draw() & 31];
             break;
         case PwExtended:
-            c = kExtendedCharacters[Random::Draw() % kExtendedCharacters.size()];
+            c = kExtendedCharacters[draw() % kExtendedCharacters.size()];
             break;
         default:
             break; // lower case: as generated
@@ -97,12 +97,12 @@ private:
     int m_next = 0;
 };
 
-std::string GeneratePronounceable(int length, unsigned flags)
+std::string GeneratePronounceable(int length, unsigned flags, const DrawSource& draw)
 {
     CClassRotation rotation(flags);
     std::string password;
-    for (std::string& syllable : GeneratePronounceableSyllables(std::min(length, kMaxPronounceableLength))) {
-        ApplyClass(syllable, rotation.Next());
+    for (std::string& syllable : GeneratePronounceableSyllables(std::min(length, kMaxPronounceableLength), draw)) {
+        ApplyClass(syllable, rotation.Next(), draw);
         password += syllable;
     }
     return password;
@@ -112,12 +112,14 @@ std::string GeneratePronounceable(int length, unsigned flags)
 
 std::string GeneratePassword(int length, unsigned flags)
 {
+    return GeneratePassword(length, flags, Random::SecureDraw);
+}
+
+std::string GeneratePassword(int length, unsigned flags, const DrawSource& draw)
+{
     if (!(flags & kPasswordClassFlags) || length <= 0)
         return {};
-    // Without this, a password made before the first identifier of the process would
-    // come from the generator's fixed default seed: the same passwords on every start.
-    Random::SeedFromClockOnce();
     if (flags & PwPronounceable)
-        return GeneratePronounceable(length, flags);
-    return GenerateRandom(length, flags);
+        return GeneratePronounceable(length, flags, draw);
+    return GenerateRandom(length, flags, draw);
 }

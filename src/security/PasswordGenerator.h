@@ -1,5 +1,7 @@
 #pragma once
 
+#include "security/Random.h"
+
 #include <string>
 #include <string_view>
 
@@ -25,12 +27,18 @@ constexpr int kMaxPronounceableLength = 30;
 
 // A random password of `length` characters from the classes in `flags`; its size()
 // is the number of characters produced. Empty when no class is selected or length is
-// 0 or less. Draws from the process-wide generator (Random::Draw), seeding it from
-// the clock first if nothing has seeded it yet.
+// 0 or less. Every character comes from the operating system's cryptographic
+// generator (Random::SecureDraw), never from the identifiers' generator, whose
+// output can be reconstructed from the time the program started.
 //
-// Random mode: each draw's lowest byte is taken when it belongs to a selected class.
+// Random mode: each draw's lowest byte is taken when it is not zero and belongs to
+// a selected class.
 // Pronounceable mode (PwPronounceable): syllables by the rules of FIPS PUB 181, at most
 // kMaxPronounceableLength characters, each syllable written in the next selected class
 // (lower case as is, upper case, or replaced by random digits, symbols or extended
 // characters), the classes taken in turn from lower case on.
 std::string GeneratePassword(int length, unsigned flags);
+
+// The same, with the 32-bit draws taken from `draw`: tests feed known sequences.
+std::string GeneratePassword(int length, unsigned flags, const DrawSource& draw);
+

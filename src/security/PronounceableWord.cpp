@@ -504,10 +504,10 @@ int Length(int unit)
     return static_cast<int>(kUnits[unit].letters.size());
 }
 
-int RandomUnit(bool vowel)
+int RandomUnit(bool vowel, const DrawSource& draw)
 {
-    const uint32_t draw = Random::Draw();
-    return vowel ? kVowelChoices[draw % kVowelChoices.size()] : kUnitChoices[draw % kUnitChoices.size()];
+    const uint32_t value = draw();
+    return vowel ? kVowelChoices[value % kVowelChoices.size()] : kUnitChoices[value % kUnitChoices.size()];
 }
 
 // Units a syllable hands over to the next one: the unit that would have started a
@@ -601,10 +601,11 @@ bool IsIllegalPlacement(const std::vector<int>& units)
 class CSyllableBuilder
 {
 public:
-    CSyllableBuilder(int remaining, Carry& carry)
+    CSyllableBuilder(int remaining, Carry& carry, const DrawSource& draw)
         : m_lengthLeft(remaining)
         , m_maxTries(4 * remaining + kUnitCount)
         , m_carry(carry)
+        , m_draw(draw)
     {
     }
 
@@ -651,7 +652,7 @@ private:
     int NextUnit(bool wantVowel)
     {
         if (m_carry.count == 0)
-            return RandomUnit(wantVowel);
+            return RandomUnit(wantVowel, m_draw);
         if (m_carry.count == 2) {
             m_units.push_back(m_carry.previous);
             m_length += Length(m_carry.previous);
@@ -772,11 +773,12 @@ private:
     bool m_wantVowel = false;
     Defer m_defer = Defer::None;
     Carry& m_carry;
+    const DrawSource& m_draw;
 };
 
 // One syllable of at most `remaining` letters. The carry of the previous syllable is
 // offered to every attempt; should it make every attempt fail, it is dropped.
-Syllable NextSyllable(int remaining, Carry& carry)
+Syllable NextSyllable(int remaining, Carry& carry, const DrawSource& draw)
 {
     const int attemptsWithCarry = 4 * remaining + kUnitCount;
     Carry start = carry;
@@ -784,7 +786,7 @@ Syllable NextSyllable(int remaining, Carry& carry)
         if (attempt == attemptsWithCarry)
             start = Carry {};
         carry = start;
-        std::optional<Syllable> syllable = CSyllableBuilder(remaining, carry).Build();
+        std::optional<Syllable> syllable = CSyllableBuilder(remaining, carry, draw).Build();
         if (syllable && !syllable->units.empty() && !IsIllegalPlacement(syllable->units))
             return *syllable;
     }
@@ -800,7 +802,7 @@ std::string Letters(const std::vector<int>& units)
 
 } // namespace
 
-std::vector<std::string> GeneratePronounceableSyllables(int length)
+std::vector<std::string> GeneratePronounceableSyllables(int length, const DrawSource& draw)
 {
     const int maxTries = 4 * length + kUnitCount;
     std::vector<std::string> syllables;
@@ -810,7 +812,7 @@ std::vector<std::string> GeneratePronounceableSyllables(int length)
     int tries = 0;
     while (wordLength < length) {
         const Carry before = carry;
-        const Syllable syllable = NextSyllable(length - wordLength, carry);
+        const Syllable syllable = NextSyllable(length - wordLength, carry, draw);
         std::vector<int> candidate = wordUnits;
         candidate.insert(candidate.end(), syllable.units.begin(), syllable.units.end());
         const bool endsWord = wordLength + syllable.length == length;

@@ -1,8 +1,12 @@
 #include "security/Random.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <random>
+#include <sys/random.h>
 
 namespace {
 
@@ -54,6 +58,25 @@ void SeedForTesting(uint32_t seed)
     std::lock_guard lock(g.mutex);
     g.engine.seed(seed);
     g.seeded = true;
+}
+
+uint32_t SecureDraw()
+{
+    uint32_t value = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&value);
+    std::size_t filled = 0;
+    while (filled < sizeof value) {
+        const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
+        if (got > 0) {
+            filled += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        std::fputs("The operating system's random generator is not available.\n", stderr);
+        std::abort();
+    }
+    return value;
 }
 
 } // namespace Random

@@ -1,11 +1,11 @@
 #include "AppTestSupport.h"
+#include "app/PasswordStrengthMeter.h"
 #include "app/SetPasswordDlg.h"
 #include "model/User.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 
 // The dialog's own behaviour without a server: what it shows and what OK does
 // before anything is stored.
@@ -80,9 +80,10 @@ void TestSetPasswordDlg::strengthFollowsTheNewPassword()
     CUserItem user;
     CSetPasswordNoOldDlg dialog(&user, CPwdPolicy {});
     dialog.findChild<QLineEdit*>(QStringLiteral("newEdit"))->setText(password);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("strengthLabel"))->text(), label);
-    auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("strengthBar"));
-    QCOMPARE(bar->value() > 0, !password.isEmpty());
+    auto* meter = dialog.findChild<CPasswordStrengthMeter*>(QStringLiteral("strengthMeter"));
+    QVERIFY(meter);
+    QCOMPARE(meter->Label(), label);
+    QCOMPARE(meter->BarWidth() > 0, !password.isEmpty());
 }
 
 void TestSetPasswordDlg::refusalsKeepTheDialogOpen()

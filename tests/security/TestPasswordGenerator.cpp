@@ -2,9 +2,16 @@
 #include "security/PronounceableWord.h"
 #include "security/Random.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,6 +38,18 @@ unsigned classOf(char ch)
     return 0;
 }
 
+// Draws of a seeded MT19937, for repeatable passwords.
+DrawSource seededDraws(uint32_t seed)
+{
+    return [engine = std::mt19937(seed)]() mutable { return static_cast<uint32_t>(engine()); };
+}
+
+// Draws from a fixed list; a case that needs more draws than it lists throws.
+DrawSource listedDraws(std::vector<uint32_t> draws)
+{
+    return [draws = std::move(draws), next = std::size_t(0)]() mutable { return draws.at(next++); };
+}
+
 // Classes of the maximal runs of characters of one class.
 std::vector<unsigned> runClasses(const std::string& text)
 {
@@ -49,7 +68,6 @@ class TestPasswordGenerator : public QObject
 
 private slots:
     void initTestCase();
-    void init() { Random::SeedForTesting(20240611); }
 
     void emptyWithoutClassOrLength_data();
     void emptyWithoutClassOrLength();
@@ -57,6 +75,10 @@ private slots:
     void randomModeDrawsOnlySelectedClasses_data();
     void randomModeDrawsOnlySelectedClasses();
     void randomModeTakesLowestByteOfEachDraw();
+    void randomModeSkipsZeroAndUnselectedBytes_data();
+    void randomModeSkipsZeroAndUnselectedBytes();
+    void passwordsDoNotComeFromTheIdentifierGenerator();
+    void processesStartedInTheSameMillisecondDiffer();
     void symbolAndExtendedSets();
     void pronounceableLength_data();
     void pronounceableLength();
@@ -140,8 +162,8 @@ void TestPasswordGenerator::randomModeDrawsOnlySelectedClasses()
 // Each draw of the shared generator gives one candidate: its lowest byte.
 void TestPasswordGenerator::randomModeTakesLowestByteOfEachDraw()
 {
-    Random::SeedForTesting(99);
-    const std::string password = GeneratePassword(16, PwLower | PwUpper | PwDigits | PwSymbols);
+    const std::string password
+        = GeneratePassword(16, PwLower | PwUpper | PwDigits | PwSymbols, seededDraws(99));
 
     std::mt19937 engine(99);
     std::string expected;
@@ -151,6 +173,51 @@ void TestPasswordGenerator::randomModeTakesLowestByteOfEachDraw()
             expected.push_back(c);
     }
     QCOMPARE(password, expected);
+}
+
+void TestPasswordGenerator::randomModeSkipsZeroAndUnselectedBytes_data()
+{
+    QTest::addColumn<std::vector<uint32_t>>("draws");
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("zero low bytes skipped")
+        << std::vector<uint32_t> { 0x6100, 0xFFFFFF00, 0x41, 0x1262 } << unsigned(PwLower | PwUpper) << 2
+        << QByteArray("Ab");
+    QTest::newRow("unselected classes skipped")
+        << std::vector<uint32_t> { 'a', '#', 0xE9, '7', 'Z', '5' } << unsigned(PwDigits) << 2 << QByteArray("75");
+    QTest::newRow("symbols and extended")
+        << std::vector<uint32_t> { 0xF7, 0xE0, 0x27, 0x20, 0xFF } << unsigned(PwSymbols | PwExtended) << 3
+        << QByteArray("\xE0'\xFF");
+    QTest::newRow("the higher bytes do not matter")
+        << std::vector<uint32_t> { 0x7A7A7A00, 0x0000007A } << unsigned(PwLower) << 1 << QByteArray("z");
+}
+
+void TestPasswordGenerator::randomModeSkipsZeroAndUnselectedBytes()
+{
+    QFETCH(std::vector<uint32_t>, draws);
+    QFETCH(unsigned, flags);
+    QFETCH(int, length);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(QByteArray::fromStdString(GeneratePassword(length, flags, listedDraws(draws))), expected);
+}
+
+// Whatever state the identifiers' generator is in (and anyone who knows when the
+// program started can reconstruct it), passwords neither follow it nor advance it.
+void TestPasswordGenerator::passwordsDoNotComeFromTheIdentifierGenerator()
+{
+    const unsigned flags = PwLower | PwUpper | PwDigits | PwSymbols;
+    std::string predicted;
+    std::mt19937 engine(4711);
+    while (predicted.size() < 16) {
+        const char c = static_cast<char>(engine() & 0xff);
+        if (classOf(c) & flags)
+            predicted.push_back(c);
+    }
+    Random::SeedForTesting(4711);
+    QVERIFY(GeneratePassword(16, flags) != predicted);
+    GeneratePassword(12, PwLower | PwDigits | PwPronounceable);
+    QCOMPARE(Random::Draw(), static_cast<uint32_t>(std::mt19937(4711)()));
 }
 
 void TestPasswordGenerator::symbolAndExtendedSets()
@@ -194,9 +261,9 @@ void TestPasswordGenerator::pronounceableLength()
 void TestPasswordGenerator::pronounceableSyllablesFollowUnitRules()
 {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
-        Random::SeedForTesting(seed);
+        const DrawSource draw = seededDraws(seed);
         for (int length = 1; length <= kMaxPronounceableLength; ++length) {
-            const std::vector<std::string> syllables = GeneratePronounceableSyllables(length);
+            const std::vector<std::string> syllables = GeneratePronounceableSyllables(length, draw);
             std::string word;
             for (const std::string& syllable : syllables) {
                 QVERIFY(!syllable.empty());
@@ -245,18 +312,81 @@ void TestPasswordGenerator::pronounceableRotatesClassesBySyllable()
     }
 }
 
+// The same draws give the same passwords: the generator adds no randomness of its own.
 void TestPasswordGenerator::sameSeedSamePasswords()
 {
     for (unsigned flags : { unsigned(PwLower | PwDigits), unsigned(PwLower | PwUpper | PwPronounceable) }) {
-        Random::SeedForTesting(5);
-        const std::string first = GeneratePassword(20, flags);
-        const std::string second = GeneratePassword(20, flags);
-        Random::SeedForTesting(5);
-        QCOMPARE(GeneratePassword(20, flags), first);
-        QCOMPARE(GeneratePassword(20, flags), second);
+        DrawSource draw = seededDraws(5);
+        const std::string first = GeneratePassword(20, flags, draw);
+        const std::string second = GeneratePassword(20, flags, draw);
+        draw = seededDraws(5);
+        QCOMPARE(GeneratePassword(20, flags, draw), first);
+        QCOMPARE(GeneratePassword(20, flags, draw), second);
         QVERIFY(first != second);
     }
 }
 
-QTEST_APPLESS_MAIN(TestPasswordGenerator)
+namespace {
+
+constexpr std::string_view kPrintPasswords = "--print-passwords-at";
+
+int64_t monotonicMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// What a freshly started program does: the identifiers' generator gets its seed from
+// the millisecond of the start, then passwords and an attachment key are made. The
+// first line is an identifier draw, which shows the two processes' identifier
+// generators were in the same state; the other lines are the secrets.
+int printPasswordsAt(int64_t startMillisecond)
+{
+    while (monotonicMilliseconds() < startMillisecond)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    Random::SeedForTesting(static_cast<uint32_t>(startMillisecond));
+    std::printf("%u\n", Random::Draw());
+    std::printf("%s\n", GeneratePassword(16, PwLower | PwUpper | PwDigits | PwSymbols).c_str());
+    std::printf("%s\n", GeneratePassword(12, PwLower | PwDigits).c_str());
+    std::printf("%s\n", GeneratePassword(20, PwLower | PwUpper | PwPronounceable).c_str());
+    return 0;
+}
+
+} // namespace
+
+// Two copies of this program are started to begin in one and the same millisecond,
+// as two desktops switched on together by a login script would: their identifier
+// generators agree, their passwords must not.
+void TestPasswordGenerator::processesStartedInTheSameMillisecondDiffer()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString startAt = QString::number(monotonicMilliseconds() + 3000);
+    QProcess first;
+    QProcess second;
+    for (QProcess* process : { &first, &second })
+        process->start(self, { QString::fromLatin1(kPrintPasswords.data(), int(kPrintPasswords.size())), startAt });
+    QStringList outputs;
+    for (QProcess* process : { &first, &second }) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitCode(), 0);
+        outputs << QString::fromLatin1(process->readAllStandardOutput());
+    }
+    const QStringList firstLines = outputs[0].split('\n', Qt::SkipEmptyParts);
+    const QStringList secondLines = outputs[1].split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(firstLines.size(), 4);
+    QCOMPARE(secondLines.size(), 4);
+    QCOMPARE(firstLines[0], secondLines[0]);
+    for (int line = 1; line < 4; ++line)
+        QVERIFY2(firstLines[line] != secondLines[line], qPrintable(firstLines[line]));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && argv[1] == kPrintPasswords)
+        return printPasswordsAt(std::stoll(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestPasswordGenerator test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestPasswordGenerator.moc"
