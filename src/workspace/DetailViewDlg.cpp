@@ -1,5 +1,6 @@
 #include "workspace/DetailViewDlg.h"
 
+#include "exchange/Attachments.h"
 #include "model/Cp1252.h"
 #include "model/DateForms.h"
 #include "model/ItemLists.h"
@@ -9,6 +10,7 @@
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
 #include "workspace/EntryLimit.h"
+#include "workspace/GeneratePasswordDlg.h"
 #include "workspace/TessarinDesktopView.h"
 
 #include "ui_DetailViewDlg.h"
@@ -272,7 +274,6 @@ void CDetailViewDlg::UpdateButtons()
     m_ui->deleteButton->setEnabled(m_mode == Mode::Edit);
     m_ui->autofillButton->setEnabled(m_type == kAutoFillType);
     // What these open is not part of the client yet.
-    m_ui->passwordButton->setEnabled(false);
     m_ui->customButton->setEnabled(false);
     m_ui->iconButton->setEnabled(false);
 }
@@ -316,7 +317,15 @@ void CDetailViewDlg::OnDatePicked(int index, const QDate& date)
 
 void CDetailViewDlg::OnPassword()
 {
-    // The password generator opens here once it is part of the client.
+    QLineEdit* box = ValueBox(m_lastValueBox);
+    if (!box || box->isReadOnly())
+        return;
+    CGeneratePasswordDlg generator(m_user, this);
+    if (generator.exec() != QDialog::Accepted || generator.GetPassword().isEmpty())
+        return;
+    box->setText(generator.GetPassword());
+    box->setFocus();
+    box->selectAll();
 }
 
 void CDetailViewDlg::OnCustom()
@@ -354,7 +363,7 @@ void CDetailViewDlg::OnAttachmentButton()
     if (path.isEmpty())
         return;
     const QFileInfo file(path);
-    if (file.size() > kMaxAttachmentFileBytes) {
+    if (file.size() > kMaxAttachmentBytes) {
         ShowMessage(this, LoadString(StringId::AttachmentTooLarge), MessageIcon::Warning);
         return;
     }
@@ -598,13 +607,12 @@ bool CDetailViewDlg::WriteEdit()
         before.RestoreTo(record);
         return false;
     }
+    // A newly chosen file replaces the stored one; an emptied name removes it.
     bool attached = true;
-    const bool dropsStored = record.HasAttachment()
-        && (m_attachmentName.isEmpty() || !m_attachmentPath.isEmpty());
-    if (dropsStored)
-        attached = RemoveStoredAttachment(record);
-    if (attached && !m_attachmentPath.isEmpty())
+    if (!m_attachmentPath.isEmpty())
         attached = StoreChosenFile(record);
+    else if (record.HasAttachment() && m_attachmentName.isEmpty())
+        attached = RemoveStoredAttachment(record);
     ValueBox(kDateModField)->setText(FromCp1252(record.FieldView(kDateModField)));
     m_noteShown = CEntryLimit::NoteText(*NoteBox());
     m_view.OnRecordChanged(&record);
@@ -614,20 +622,21 @@ bool CDetailViewDlg::WriteEdit()
 // ---------------------------------------------------------------------------
 // Attachments
 
+// A fresh key for every file; on failure the record keeps what it had, and
+// the editor keeps the chosen file so that OK can try again.
 bool CDetailViewDlg::StoreChosenFile(CRecord& record)
 {
-    // Stored by the attachment core once it is part of the client.
-    (void)record;
-    return false;
+    if (!StoreAttachment(m_database.GetItemWriter(), record, m_attachmentPath))
+        return false;
+    m_attachmentPath.clear();
+    m_attachmentName = FromCp1252(record.GetAttachmentName());
+    ShowAttachment();
+    return true;
 }
 
 bool CDetailViewDlg::RemoveStoredAttachment(CRecord& record)
 {
-    if (!m_database.GetItemWriter().DeleteAttachment(record.GetUID()))
-        return false;
-    record.SetAttachmentName({});
-    record.SetAttachmentKey({});
-    return m_database.GetItemWriter().WriteItem(WriteAction::Change, ItemKind::Record, &record);
+    return bool(RemoveAttachment(m_database.GetItemWriter(), record));
 }
 
 // ---------------------------------------------------------------------------

@@ -61,8 +61,6 @@ public:
     void accept() override;
     void reject() override;
 
-    // The largest file that may be attached.
-    static constexpr qint64 kMaxAttachmentFileBytes = 1048576;
     // Replaces the file dialog of the attachment button (tests); empty: the dialog.
     static std::function<QString(QWidget*)>& FileChooser();
 

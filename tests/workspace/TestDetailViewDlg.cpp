@@ -23,6 +23,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QFile>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTemporaryDir>
 #include <map>
@@ -450,6 +452,76 @@ private slots:
         QCOMPARE(stored->GetIcon(), uint16_t(7));
         QCOMPARE(stored->GetNote(), source->GetNote());
         QCOMPARE(stored->GetAttachmentName(), std::string("statement.pdf"));
+    }
+
+    void attachmentButton_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("exactly 1 MiB") << qint64(1048576) << true;
+        QTest::newRow("one byte more") << qint64(1048577) << false;
+        QTest::newRow("empty file") << qint64(0) << true;
+    }
+
+    // A file chosen in the editor is stored when the new record is; one above
+    // the limit is refused at once and nothing changes.
+    void attachmentButton()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("report.bin");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size));
+        }
+        CDetailViewDlg::FileChooser() = [path](QWidget*) { return path; };
+        ScopedMessages messages;
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        session.View().ChooseGroup(GroupUid("Alpha"));
+        QVERIFY(RunWithEditor(session, Command::NewItem, [&](CDetailViewDlg& editor) {
+            QTest::keyClicks(editor.ValueBox(0), "With File");
+            Part<QToolButton>(editor, "attachmentButton")->click();
+            QCOMPARE(editor.AttachmentNameBox()->text(), accepted ? QString("report.bin") : QString());
+            QCOMPARE(messages->Texts(),
+                     accepted ? QStringList() : QStringList({ "The attachment size exceeds 1MB limit." }));
+            editor.accept();
+        }));
+        CRecord* record = session.Record("With File");
+        QVERIFY(record);
+        QCOMPARE(record->HasAttachment(), accepted);
+        QCOMPARE(Count("SELECT COUNT(*) FROM ATTACHMENTTABLE WHERE RECORDID = '" + record->GetUID().ToString()
+                       + "'"),
+                 accepted ? 1 : 0);
+        QCOMPARE(Count("SELECT HASATTACHMENT FROM RECORDTABLE WHERE RECORDID = '" + record->GetUID().ToString()
+                       + "'"),
+                 accepted ? 1 : 0);
+    }
+
+    void attachmentRemovedOnSave()
+    {
+        ScopedMessages messages;
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        Select(session, "Bank of Nowhere");
+        const std::string id = m_recordIds.at("Bank of Nowhere");
+        QVERIFY(RunWithEditor(session, Command::EditItem, [&](CDetailViewDlg& editor) {
+            messages->QueueAnswer(MessageAnswer::No);
+            Part<QToolButton>(editor, "attachmentButton")->click();
+            QCOMPARE(editor.AttachmentNameBox()->text(), QString("statement.pdf"));
+            Part<QToolButton>(editor, "attachmentButton")->click(); // answered Yes
+            QCOMPARE(editor.AttachmentNameBox()->text(), QString());
+            QCOMPARE(messages->Texts(), QStringList(2, "Are you sure you want to delete attachment?"));
+            // Nothing is removed before OK.
+            QCOMPARE(Count("SELECT COUNT(*) FROM ATTACHMENTTABLE WHERE RECORDID = '" + id + "'"), 1);
+            editor.accept();
+        }));
+        QVERIFY(!session.Record("Bank of Nowhere")->HasAttachment());
+        QCOMPARE(Count("SELECT COUNT(*) FROM ATTACHMENTTABLE WHERE RECORDID = '" + id + "'"), 0);
+        QCOMPARE(Count("SELECT HASATTACHMENT FROM RECORDTABLE WHERE RECORDID = '" + id + "'"), 0);
+        QCOMPARE(session.Record("Bank of Nowhere")->GetFieldText(9), ExpectedStamp());
     }
 
     void refusedWithoutTheRight_data()
