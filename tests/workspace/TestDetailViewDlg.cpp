@@ -5,6 +5,7 @@
 #include "model/Cp1252.h"
 #include "model/DateForms.h"
 #include "model/ItemLists.h"
+#include "platform/AppStyle.h"
 #include "platform/OneInstance.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
@@ -717,6 +718,50 @@ private slots:
         }
         QCOMPARE(CEntryLimit::Of(editor.NoteBox())->MaxBytes(), std::size_t(4095));
         editor.reject();
+    }
+
+    // Not a check: with TESSARIN_SCREENSHOT_DIR set, the editor is saved in its
+    // three modes for people to look at (under xvfb-run with QT_QPA_PLATFORM=xcb
+    // to see the desktop's fonts).
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("set TESSARIN_SCREENSHOT_DIR to save screenshots of the editor");
+        ApplyApplicationStyle(*qApp);
+        ScopedMessages messages;
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        CRecord* bank = session.Record("Bank of Nowhere");
+        std::string note;
+        for (int line = 1; line <= 30; ++line)
+            note += "Line " + std::to_string(line) + " of a long note about the account and its branch\r\n";
+        bank->SetNote(note);
+        std::vector<std::string> labels(kFieldCount);
+        labels[3] = "Opening Date";
+        bank->SetCustomLabels(labels);
+        const auto save = [&](CDetailViewDlg& editor, const char* name) {
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            QTest::qWait(150);
+            QVERIFY(editor.grab().save(folder + QStringLiteral("/editor-%1.png").arg(QLatin1String(name))));
+            editor.reject();
+        };
+        {
+            CDetailViewDlg editor(session.View(), session.Database(), nullptr);
+            editor.OpenNew(CUID::FromString(kWeb), GroupUid("Alpha"));
+            save(editor, "new");
+        }
+        {
+            CDetailViewDlg editor(session.View(), session.Database(), nullptr);
+            editor.OpenEdit(bank);
+            save(editor, "edit");
+        }
+        {
+            CDetailViewDlg editor(session.View(), session.Database(), nullptr);
+            editor.OpenDuplicate(*session.Record("Zeta Web"));
+            save(editor, "duplicate");
+        }
     }
 };
 
