@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
@@ -193,8 +194,14 @@ void CDetailViewDlg::Fill()
     FillGroupBox();
     const CTypeItem* type = TypeOf(record.GetTypeUID());
     m_labels = record.GetFieldLabels(type);
-    for (int i = 0; i < kFieldCount; ++i)
+    const std::size_t fieldBytes = EntryLimits::FieldBytes();
+    for (int i = 0; i < kFieldCount; ++i) {
+        // A stored value is never emptied for being longer than this client
+        // writes (another client's, or one stored before a master password was
+        // set): it is shown whole, and it can shrink but not grow.
+        CEntryLimit::Of(ValueBox(i))->SetMaxBytes(std::max(fieldBytes, record.FieldView(i).size()));
         ValueBox(i)->setText(FromCp1252(record.FieldView(i)));
+    }
     ShowLabels();
     m_masks = record.GetMasks();
     m_icon = record.GetIcon();

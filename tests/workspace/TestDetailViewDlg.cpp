@@ -11,6 +11,7 @@
 #include "storage/ItemWriter.h"
 #include "workspace/DetailViewDlg.h"
 #include "workspace/EntryLimit.h"
+#include "workspace/GeneratePasswordDlg.h"
 #include "workspace/RecordTableModel.h"
 #include "workspace/TessarinDesktopView.h"
 #include "workspace/WorkspaceBar.h"
@@ -677,6 +678,73 @@ private slots:
             QCOMPARE(editor.ValueBox(2)->text(), QLocale().toString(date, QLocale::ShortFormat));
             QCOMPARE(editor.ValueBox(2)->text(), CDetailViewDlg::PickerDateText(date));
         }
+        editor.reject();
+    }
+
+    // A stored value longer than this client writes is shown whole, never emptied.
+    void longStoredValueIsKept()
+    {
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        CRecord* record = session.Record("Zeta Web");
+        const std::string longValue(250, 'p'); // in memory only: the editor is cancelled
+        record->SetFieldText(2, longValue);
+        CDetailViewDlg editor(session.View(), session.Database(), nullptr);
+        editor.OpenEdit(record);
+        QCOMPARE(editor.ValueBox(2)->text(), QString::fromStdString(longValue));
+        QTest::keyClick(editor.ValueBox(2), Qt::Key_End);
+        QTest::keyClicks(editor.ValueBox(2), "q");
+        QCOMPARE(editor.ValueBox(2)->text().size(), 250);
+        QTest::keyClick(editor.ValueBox(2), Qt::Key_Backspace);
+        QCOMPARE(editor.ValueBox(2)->text().size(), 249);
+        editor.reject();
+    }
+
+    void choosingATypeTakesItsLabels()
+    {
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        CDetailViewDlg editor(session.View(), session.Database(), nullptr);
+        editor.OpenEdit(session.Record("Zeta Web"));
+        QVERIFY(Part<QPushButton>(editor, "autofillButton")->isEnabled());
+        QComboBox* types = Part<QComboBox>(editor, "typeBox");
+        QVERIFY(types->findText("Edit Types...") < 0); // until type management exists
+        const CTypeItem* bank = session.Database().GetTypes().FindType(CUID::FromString(kBank));
+        const int row = types->findText(FromCp1252(bank->GetName()));
+        QVERIFY(row >= 0);
+        types->setCurrentIndex(row);
+        emit types->activated(row);
+        for (int i = 0; i < kFieldCount; ++i) {
+            QString label = FromCp1252(bank->GetFieldText(i));
+            if (!label.isEmpty() && !label.endsWith(':'))
+                label += ':';
+            QCOMPARE(editor.FieldLabel(i)->text(), label);
+        }
+        QVERIFY(!Part<QPushButton>(editor, "autofillButton")->isEnabled());
+        editor.reject();
+    }
+
+    void passwordButtonFillsTheLastBox()
+    {
+        ScopedMessages messages;
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        CDetailViewDlg editor(session.View(), session.Database(), nullptr);
+        editor.OpenNew(CUID::FromString(kWeb), GroupUid("Alpha"));
+        editor.show();
+        editor.ValueBox(2)->setFocus();
+        QFocusEvent focus(QEvent::FocusIn); // what the window system sends when it gets the focus
+        QApplication::sendEvent(editor.ValueBox(2), &focus);
+        QString generated;
+        WhenModal<CGeneratePasswordDlg>([&generated](CGeneratePasswordDlg* generator) {
+            generator->Generate();
+            generator->accept();
+            generated = generator->GetPassword();
+        });
+        Part<QPushButton>(editor, "passwordButton")->click();
+        QVERIFY(!generated.isEmpty());
+        QCOMPARE(editor.ValueBox(2)->text(), generated);
+        QCOMPARE(editor.ValueBox(2)->selectedText(), generated);
         editor.reject();
     }
 
