@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/MainViewBase.h"
 #include "app/PasswordChange.h"
+#include "exchange/Attachments.h"
 #include "exchange/LogEvents.h"
 #include "model/Cp1252.h"
 #include "model/SmartTypes.h"
@@ -75,6 +76,8 @@ CTessarinDesktopApp::~CTessarinDesktopApp()
     // the placement as well.
     if (!m_placementSaved)
         SaveWindowPlacement();
+    if (m_ownsAttachmentFolder)
+        CleanPrivateTempFolder();
     m_acceptingEvents = false;
     SetDatabaseEventHook({});
     CDBConnector::GetInstance()->SetCurrentUser(nullptr);
@@ -102,6 +105,10 @@ bool CTessarinDesktopApp::InitInstance()
         m_stop = Stop::AnotherInstance;
         return false;
     }
+    // Attachments opened by a session that crashed are still in the private
+    // folder; only the one running instance may empty it.
+    m_ownsAttachmentFolder = true;
+    CleanPrivateTempFolder();
     m_locale = LocaleSettings::FromSystem();
     InstallDatabaseEventHook();
 
@@ -393,6 +400,9 @@ void CTessarinDesktopApp::ReportReloaded()
 void CTessarinDesktopApp::EndProcess(int code)
 {
     m_ending = true;
+    // The fatal end skips every other clean-up, but opened attachments are secrets.
+    if (m_ownsAttachmentFolder)
+        CleanPrivateTempFolder();
     ExitProcess(code);
 }
 

@@ -163,4 +163,7 @@ private:
     std::atomic<bool> m_ending { false };
     bool m_handlingLostConnection = false;
     bool m_placementSaved = false;
+    // This instance owns the private folder of opened attachments: it empties
+    // it at start and at exit.
+    bool m_ownsAttachmentFolder = false;
 };

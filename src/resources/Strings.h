@@ -91,6 +91,28 @@ enum class StringId : int
     RecordViewsMenu = 7355,
     ItemMenu = 7356,
 
+    // Attachments and custom icons.
+    ChooseDownloadLocation = 200,
+    AttachmentDownloadTitle = 7460,
+    AttachmentDownloadQuestion = 7461,
+    AttachmentOpenChoice = 7462,
+    AttachmentShowInFolderChoice = 7463,
+    AttachmentFileFilter = 7464,
+    AttachmentUnreadable = 7465,
+    AttachmentNameNotStorable = 7466,
+    AttachmentNotWritten = 7467,
+    AttachmentNoPrivateFolder = 7468,
+    AttachmentNameUnusable = 7469,
+    AttachmentOpenFailed = 7470,
+    AttachmentLinkTip = 7471,
+    ChooseIconTitle = 7472,
+    AddIconButton = 7473,
+    IconFileFilter = 7474,
+    IconFileNotImage = 7475,
+    IconNotStored = 7476,
+    IconGridName = 7477,
+    AttachmentReplaceQuestion = 7478,
+
     // Sign-in (connection dialog).
     ServerPortBlank = 1201,
     ServerHostBlank = 1202,

@@ -260,6 +260,7 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::ListView, [this] { SetPresentation(List); });
     SetCommandHandler(Command::TreeView, [this] { SetPresentation(Tree); });
     SetCommandHandler(Command::Reload, [this] { ReloadDatabase(); });
+    SetCommandHandler(Command::Attachment, [this] { ToggleAttachment(); });
 }
 
 void CTessarinDesktopView::SetCommandHandler(Command command, std::function<void()> handler)

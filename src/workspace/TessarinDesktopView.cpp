@@ -399,6 +399,7 @@ void CTessarinDesktopView::ConnectSignals()
             &CTessarinDesktopView::OnRecordDroppedOnType);
 
     connect(m_detail, &CTessarinDetailView::EditRequested, this, &CTessarinDesktopView::RequestEdit);
+    connect(m_detail, &CTessarinDetailView::AttachmentRequested, this, &CTessarinDesktopView::OfferAttachment);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
         if (m_detail->isVisible())
             m_detailWidth = std::max(m_splitter->sizes().value(1), CAppPrefs::kMinimumDetailPaneWidth);

@@ -168,6 +168,10 @@ public:
     void EditItem();
     void DuplicateItem();
     void DeleteItems();
+    // Adds an attachment to the selected record, or deletes the one it has.
+    void ToggleAttachment();
+    // The details pane's attachment link: open the file or save it into a folder.
+    void OfferAttachment(CRecord* record);
     void ChangeTypeOfSelected(const CUID& type);
     void ChangeGroupOfSelected(const CUID& group);
     void DropRecordOnType(CRecord* record, CTypeItem* type);

@@ -3,6 +3,7 @@
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
 #include "platform/AppStyle.h"
+#include "resources/Strings.h"
 #include "workspace/RecordIcons.h"
 #include "workspace/ShownText.h"
 
@@ -144,8 +145,16 @@ void CTessarinDetailView::BuildRecordPage()
     m_attachmentRow = new QWidget(content);
     auto* clip = new QLabel(m_attachmentRow);
     clip->setPixmap(CRecordIcons::Glyph("attachment").pixmap(16, 16));
+    // The name is a link that offers to open or save the file; like every
+    // link here it is markup made from the escaped name.
     m_attachment = MakeValue(false);
     m_attachment->setParent(m_attachmentRow);
+    m_attachment->setObjectName(QStringLiteral("attachmentLink"));
+    m_attachment->setTextFormat(Qt::RichText);
+    m_attachment->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                          | Qt::LinksAccessibleByKeyboard);
+    m_attachment->setToolTip(LoadString(StringId::AttachmentLinkTip));
+    connect(m_attachment, &QLabel::linkActivated, this, &CTessarinDetailView::OpenAttachment);
     auto* attachmentLayout = new QHBoxLayout(m_attachmentRow);
     attachmentLayout->setContentsMargins(0, 0, 0, 0);
     attachmentLayout->setSpacing(6);
@@ -298,7 +307,8 @@ void CTessarinDetailView::ShowRecord(CRecord* record, bool unmasked)
 void CTessarinDetailView::ShowAttachmentAndNote(const CRecord& record)
 {
     m_attachmentText = FromCp1252(record.GetAttachmentName());
-    m_attachment->setText(m_attachmentText);
+    m_attachment->setText(record.HasAttachment() ? linkHtml(m_attachmentText, QUrl(QStringLiteral("attachment:")))
+                                                 : QString());
     m_attachmentRow->setVisible(record.HasAttachment());
     m_noteText = FromCp1252(record.GetNote());
     m_note->setText(QString(m_noteText).replace(QLatin1String("\r\n"), QLatin1String("\n")));
@@ -320,6 +330,12 @@ QUrl CTessarinDetailView::LinkTarget(const QString& value)
     if (looksLikeEmailAddress(text))
         return QUrl(QStringLiteral("mailto:") + text, QUrl::TolerantMode);
     return {};
+}
+
+void CTessarinDetailView::OpenAttachment()
+{
+    if (m_record && m_record->HasAttachment())
+        emit AttachmentRequested(m_record);
 }
 
 void CTessarinDetailView::OpenLink(const QUrl& url)

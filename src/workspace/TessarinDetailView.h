@@ -58,9 +58,12 @@ public:
     static QUrl LinkTarget(const QString& value);
     // Opens a link shown in the pane.
     void OpenLink(const QUrl& url);
+    // What a click on the attachment's name does: asks the view to offer it.
+    void OpenAttachment();
 
 signals:
     void EditRequested(CRecord* record);
+    void AttachmentRequested(CRecord* record);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

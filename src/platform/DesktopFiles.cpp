@@ -1,0 +1,58 @@
+#include "platform/DesktopFiles.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+
+namespace {
+
+DesktopFileHooks& installed()
+{
+    static DesktopFileHooks hooks;
+    return hooks;
+}
+
+QStringList desktopChooseFiles(QWidget* parent, const QString& caption, const QString& filter, bool many)
+{
+    if (many)
+        return QFileDialog::getOpenFileNames(parent, caption, {}, filter);
+    const QString file = QFileDialog::getOpenFileName(parent, caption, {}, filter);
+    return file.isEmpty() ? QStringList() : QStringList { file };
+}
+
+QStringList chooseFiles(QWidget* parent, const QString& caption, const QString& filter, bool many)
+{
+    if (const auto& choose = installed().chooseFiles)
+        return choose(parent, caption, filter, many);
+    return desktopChooseFiles(parent, caption, filter, many);
+}
+
+} // namespace
+
+void SetDesktopFileHooks(DesktopFileHooks hooks)
+{
+    installed() = std::move(hooks);
+}
+
+QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return chooseFiles(parent, caption, filter, false).value(0);
+}
+
+QStringList ChooseFilesToOpen(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return chooseFiles(parent, caption, filter, true);
+}
+
+QString ChooseFolder(QWidget* parent, const QString& caption)
+{
+    if (const auto& choose = installed().chooseFolder)
+        return choose(parent, caption);
+    return QFileDialog::getExistingDirectory(parent, caption);
+}
+
+bool OpenWithDesktop(const QUrl& url)
+{
+    if (const auto& open = installed().open)
+        return open(url);
+    return QDesktopServices::openUrl(url);
+}
