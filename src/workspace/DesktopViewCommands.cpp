@@ -250,6 +250,7 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::EditItem, [this] { EditItem(); });
     SetCommandHandler(Command::DuplicateItem, [this] { DuplicateItem(); });
     SetCommandHandler(Command::DeleteItem, [this] { DeleteItems(); });
+    SetCommandHandler(Command::CustomizeFields, [this] { CustomizeFields(); });
     SetCommandHandler(Command::ShowDetails, [this] { ToggleDetailPane(); });
     SetCommandHandler(Command::Mask, [this] { ToggleMask(); });
     SetCommandHandler(Command::SelectAll, [this] { SelectAll(); });

@@ -46,8 +46,7 @@ CGeneratePasswordDlg::CGeneratePasswordDlg(const CUserItem* user, QWidget* paren
     m_ui->presetCombo->setPlaceholderText(LoadString(StringId::PresetCue));
     m_ui->presetCombo->setCurrentIndex(-1);
     m_ui->passwordList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_ui->passwordList->setMinimumHeight(
-        m_ui->passwordList->fontMetrics().height() * (kPasswordsPerRound + 1) + 8);
+    FitListToOneRound();
 
     // The length always starts at 8: the preference keeps the classes only.
     m_ui->lengthSpin->setValue(kStartLength);
@@ -70,6 +69,18 @@ CGeneratePasswordDlg::CGeneratePasswordDlg(const CUserItem* user, QWidget* paren
 }
 
 CGeneratePasswordDlg::~CGeneratePasswordDlg() = default;
+
+// Room for the ten passwords of one round, no more, so none is hidden and no
+// empty rows suggest there are more to come.
+void CGeneratePasswordDlg::FitListToOneRound()
+{
+    QListWidget* list = m_ui->passwordList;
+    list->addItem(QStringLiteral("Xg"));
+    const int rows = list->sizeHintForRow(0) * kPasswordsPerRound;
+    list->clear();
+    list->setMinimumHeight(rows + 2 * list->frameWidth() + 4);
+    list->setMaximumHeight(list->minimumHeight());
+}
 
 unsigned CGeneratePasswordDlg::Flags() const
 {

@@ -53,6 +53,7 @@ public:
     void SetDrawSource(DrawSource draw) { m_draw = std::move(draw); }
 
 private:
+    void FitListToOneRound();
     void ShowFlags(unsigned flags);
     void OnSymbolClassToggled(bool ticked);
     void SetPronounceable(bool ticked, bool enabled);

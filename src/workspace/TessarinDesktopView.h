@@ -183,6 +183,8 @@ public:
     void ReloadDatabase();
     // Files dropped onto the window: vID and CSV files are imported, others refused.
     void DropFiles(const QStringList& paths);
+    // The selected record's own labels and masks (CustomizeFieldsCommand.cpp).
+    void CustomizeFields();
     // A click on the list header's section (its position among the visible columns).
     void ClickHeader(int section);
     // The record context menu for the current selection, as a right click shows it.

@@ -2,6 +2,7 @@
 #include "app/PasswordStrengthMeter.h"
 #include "app/SetPasswordDlg.h"
 #include "model/User.h"
+#include "platform/AppStyle.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +20,7 @@ private slots:
     void strengthFollowsTheNewPassword_data();
     void strengthFollowsTheNewPassword();
     void refusalsKeepTheDialogOpen();
+    void screenshot();
 };
 
 void TestSetPasswordDlg::textsFieldsAndLimits()
@@ -102,6 +104,22 @@ void TestSetPasswordDlg::refusalsKeepTheDialogOpen()
     QCOMPARE(messages->Requests().back().icon, MessageIcon::Error);
     QVERIFY(dialog.isVisible());
     QVERIFY(dialog.NewPassword().empty());
+}
+
+void TestSetPasswordDlg::screenshot()
+{
+    const QString folder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set TESSARIN_SCREENSHOT_DIR to save a screenshot of the dialog");
+    ApplyApplicationStyle(*qApp);
+    CUserItem user;
+    user.SetPassword("old");
+    CSetPasswordDlg dialog(&user, CPwdPolicy {});
+    dialog.findChild<QLineEdit*>(QStringLiteral("newEdit"))->setText(QStringLiteral("Tr0ub4dor&3"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(100);
+    QVERIFY(dialog.grab().save(folder + QStringLiteral("/gen-set-password.png")));
 }
 
 QTEST_MAIN(TestSetPasswordDlg)
