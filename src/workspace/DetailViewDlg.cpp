@@ -9,6 +9,8 @@
 #include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
+#include "workspace/ChooseIconDlg.h"
+#include "workspace/CustomRecordDlg.h"
 #include "workspace/EntryLimit.h"
 #include "workspace/GeneratePasswordDlg.h"
 #include "workspace/TessarinDesktopView.h"
@@ -280,9 +282,6 @@ void CDetailViewDlg::UpdateButtons()
 {
     m_ui->deleteButton->setEnabled(m_mode == Mode::Edit);
     m_ui->autofillButton->setEnabled(m_type == kAutoFillType);
-    // What these open is not part of the client yet.
-    m_ui->customButton->setEnabled(false);
-    m_ui->iconButton->setEnabled(false);
 }
 
 bool CDetailViewDlg::IsDateLabel(const QString& label)
@@ -337,12 +336,31 @@ void CDetailViewDlg::OnPassword()
 
 void CDetailViewDlg::OnCustom()
 {
-    // Customize Record opens here once it is part of the client.
+    const CTypeItem* type = TypeOf(m_type);
+    CustomFields ofType;
+    for (int i = 0; i < kFieldCount; ++i)
+        ofType.labels[std::size_t(i)] = type ? type->GetFieldText(i) : std::string(DefaultFieldLabel(i));
+    ofType.masks = type ? type->GetMasks() : 0;
+    CCustomRecordDlg dialog({ m_labels, m_masks }, ofType, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.IsChanged())
+        return;
+    // Taken into the record when it is saved, like everything else here.
+    m_labels = dialog.GetFields().labels;
+    m_masks = dialog.GetFields().masks;
+    ShowLabels();
 }
 
 void CDetailViewDlg::OnIcon()
 {
-    // Choose Icon opens here once it is part of the client.
+    const std::size_t customBefore = m_view.CustomIcons().GetCount();
+    CChooseIconDlg dialog(m_view.CustomIcons(), m_icon, this);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (m_view.CustomIcons().GetCount() != customBefore)
+        m_view.IconsAdded();
+    if (!chosen)
+        return;
+    m_icon = uint16_t(dialog.GetSelectedIcon());
+    ShowIcon();
 }
 
 std::function<QString(QWidget*)>& CDetailViewDlg::FileChooser()

@@ -214,6 +214,9 @@ public:
     // The line an empty record area of the current presentation shows, or empty.
     QString EmptyListHintText() const;
     const CRecordIcons& Icons() const { return m_icons; }
+    // The safe's custom icons; after adding to them, IconsAdded() shows the new ones.
+    CCustomIconResList& CustomIcons() { return m_customIcons; }
+    void IconsAdded() { m_icons.SetCustomIcons(m_customIcons); }
 
     // Hooks for the dialogs of later commands (type and group management).
     // Handles "Edit Groups..." / "Edit Types..." of the selectors, which stay

@@ -10,12 +10,15 @@
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
 #include "workspace/DetailViewDlg.h"
+#include "workspace/ChooseIconDlg.h"
+#include "workspace/CustomRecordDlg.h"
 #include "workspace/EntryLimit.h"
 #include "workspace/GeneratePasswordDlg.h"
 #include "workspace/RecordTableModel.h"
 #include "workspace/TessarinDesktopView.h"
 #include "workspace/WorkspaceBar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -68,7 +71,7 @@ void TypeText(QWidget* box, const QString& text)
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-template<typename T> T* Part(const CDetailViewDlg& editor, const char* name)
+template<typename T> T* Part(const QWidget& editor, const char* name)
 {
     return editor.findChild<T*>(QString::fromLatin1(name));
 }
@@ -722,6 +725,44 @@ private slots:
         }
         QVERIFY(!Part<QPushButton>(editor, "autofillButton")->isEnabled());
         editor.reject();
+    }
+
+    // Labels, masks and the icon chosen in the editor's small dialogs are stored
+    // with the record, which then has a field layout of its own.
+    void customFieldsAndIconAreSaved()
+    {
+        ScopedMessages messages;
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        Select(session, "Zeta Web");
+        QVERIFY(RunWithEditor(session, Command::EditItem, [](CDetailViewDlg& editor) {
+            WhenModal<CCustomRecordDlg>([](CCustomRecordDlg* dialog) {
+                Part<QLineEdit>(*dialog, "labelEdit2")->setText("Login Date");
+                Part<QCheckBox>(*dialog, "maskCheck2")->setChecked(true);
+                dialog->accept();
+            });
+            Part<QPushButton>(editor, "customButton")->click();
+            QCOMPARE(editor.FieldLabel(1)->text(), QString("Login Date:"));
+            QVERIFY(editor.DatePicker(1)->isVisibleTo(&editor)); // the new label holds "Date"
+            WhenModal<CChooseIconDlg>([](CChooseIconDlg* dialog) {
+                QVERIFY(dialog->SelectIcon(12));
+                dialog->accept();
+            });
+            Part<QPushButton>(editor, "iconButton")->click();
+            editor.accept();
+        }));
+        QVERIFY(messages->Texts().isEmpty());
+        CDatabaseObj reloaded;
+        QCOMPARE(reloaded.LoadDatabase(), 0);
+        const CRecord* stored
+            = reloaded.GetRecords().FindRecordByUID(CUID::FromString(m_recordIds.at("Zeta Web")));
+        QVERIFY(stored);
+        QVERIFY(stored->HasCustomFields());
+        const CTypeItem* web = reloaded.GetTypes().FindType(CUID::FromString(kWeb));
+        QCOMPARE(stored->GetFieldLabel(1, web, false), std::string("Login Date"));
+        QVERIFY(stored->IsMasked(1));
+        QCOMPARE(stored->GetIcon(), uint16_t(12));
+        QCOMPARE(stored->GetFieldText(9), ExpectedStamp());
     }
 
     void passwordButtonFillsTheLastBox()
