@@ -442,7 +442,7 @@ bool CTessarinDesktopView::WriteRecord(CRecord& record)
 // ---------------------------------------------------------------------------
 // Commands
 
-void CTessarinDesktopView::DeleteItems()
+void CTessarinDesktopView::DeleteItems(bool confirmed)
 {
     const std::vector<CRecord*> records = GetSelectedRecords();
     if (records.empty())
@@ -462,7 +462,7 @@ void CTessarinDesktopView::DeleteItems()
         this, LoadString(StringId::DeleteItemsQuestion), {}, MessageIcon::Question, MessageButtons::YesNo
     };
     question.noIsDefault = true;
-    if (ShowMessage(question) != MessageAnswer::Yes)
+    if (!confirmed && ShowMessage(question) != MessageAnswer::Yes)
         return;
 
     ShowRecordDetails(nullptr);

@@ -415,6 +415,11 @@ void CDetailViewDlg::OnDuplicate()
         ShowMessage(this, RefusalMessage(Refusal::DuplicateRecord));
         return;
     }
+    // The record shown is saved first: that needs the right to save it.
+    if (!MayDo(m_mode == Mode::Edit ? Permission::Edit : Permission::Add, ChosenGroup())) {
+        ShowMessage(this, RefusalMessage(Refusal::AddEditRecord));
+        return;
+    }
     if (!Save()) {
         ShowMessage(this, LoadString(StringId::OperationFailed), MessageIcon::Warning);
         return;
@@ -439,8 +444,12 @@ void CDetailViewDlg::OnDelete()
         ShowMessage(this, RefusalMessage(Refusal::DeleteRecord));
         return;
     }
-    // The main view asks string 159 and deletes the selected record once the
-    // editor is closed, as its Delete command does.
+    MessageRequest question { this, LoadString(StringId::DeleteItemsQuestion), {}, MessageIcon::Question,
+                              MessageButtons::YesNo };
+    question.noIsDefault = true;
+    if (ShowMessage(question) != MessageAnswer::Yes)
+        return;
+    // The main view deletes the record (its selected one) once the editor is closed.
     done(kDeletedResult);
 }
 

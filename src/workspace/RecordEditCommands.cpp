@@ -120,8 +120,8 @@ void CTessarinDesktopView::EditItem()
     CDetailViewDlg editor(*this, m_app.GetDatabase(), User(), this);
     editor.OpenEdit(record);
     const int result = editor.exec();
-    if (result == CDetailViewDlg::kDeletedResult) {
-        DeleteItems();
+    if (result == CDetailViewDlg::kDeletedResult) { // the editor asked already
+        DeleteItems(true);
         return;
     }
     if (result != QDialog::Accepted)

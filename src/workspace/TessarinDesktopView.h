@@ -167,7 +167,8 @@ public:
     void NewItem();
     void EditItem();
     void DuplicateItem();
-    void DeleteItems();
+    // confirmed: the user has already answered the question (in the record editor).
+    void DeleteItems(bool confirmed = false);
     // Adds an attachment to the selected record, or deletes the one it has.
     void ToggleAttachment();
     // The details pane's attachment link: open the file or save it into a folder.

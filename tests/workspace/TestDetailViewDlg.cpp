@@ -529,6 +529,57 @@ private slots:
         QCOMPARE(session.Record("Bank of Nowhere")->GetFieldText(9), ExpectedStamp());
     }
 
+    void deleteFromTheEditor_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    // The editor asks once; Yes closes it and the view deletes the record.
+    void deleteFromTheEditor()
+    {
+        QFETCH(bool, yes);
+        ScopedMessages messages;
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        Select(session, "Zeta Web");
+        const std::string id = m_recordIds.at("Zeta Web");
+        QVERIFY(RunWithEditor(session, Command::EditItem, [&](CDetailViewDlg& editor) {
+            messages->QueueAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
+            Part<QPushButton>(editor, "deleteButton")->click();
+            QCOMPARE(editor.isVisible(), !yes);
+        }));
+        QCOMPARE(messages->Texts(), QStringList({ "Are you really sure you want to delete the selected item(s)?" }));
+        QVERIFY(messages->Requests().front().noIsDefault);
+        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID = '" + id + "'"), yes ? 0 : 1);
+        QCOMPARE(session.Record("Zeta Web") == nullptr, yes);
+    }
+
+    // "Duplicate..." in the editor saves the record shown, then goes on with a copy.
+    void duplicateFromTheEditor()
+    {
+        ScopedMessages messages;
+        Session session(kUser, kPassword);
+        QVERIFY(session.Started());
+        Select(session, "Zeta Web");
+        QVERIFY(RunWithEditor(session, Command::EditItem, [](CDetailViewDlg& editor) {
+            editor.ValueBox(1)->setText("zed3");
+            Part<QPushButton>(editor, "duplicateButton")->click();
+            QCOMPARE(editor.GetMode(), Mode::Duplicate);
+            QCOMPARE(editor.ValueBox(0)->text(), QString("Zeta Web Copy"));
+            QCOMPARE(editor.ValueBox(1)->text(), QString("zed3"));
+            QVERIFY(!Part<QPushButton>(editor, "deleteButton")->isEnabled());
+            editor.accept();
+        }));
+        QVERIFY(messages->Texts().isEmpty());
+        QCOMPARE(session.Record("Zeta Web")->GetFieldText(1), std::string("zed3"));
+        QVERIFY(session.Record("Zeta Web Copy"));
+        QCOMPARE(session.Record("Zeta Web Copy")->GetFieldText(1), std::string("zed3"));
+        QCOMPARE(Logged("Add record"), 1);
+        QCOMPARE(Logged("Edit record"), 1);
+    }
+
     void refusedWithoutTheRight_data()
     {
         QTest::addColumn<int>("command");
