@@ -9,13 +9,12 @@
 #include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
+#include "ui_DetailViewDlg.h"
 #include "workspace/ChooseIconDlg.h"
 #include "workspace/CustomRecordDlg.h"
 #include "workspace/EntryLimit.h"
 #include "workspace/GeneratePasswordDlg.h"
 #include "workspace/TessarinDesktopView.h"
-
-#include "ui_DetailViewDlg.h"
 
 #include <QDateEdit>
 #include <QFileDialog>
@@ -274,7 +273,8 @@ void CDetailViewDlg::ShowAttachment()
     const bool has = !m_attachmentName.isEmpty();
     m_ui->attachmentName->setText(m_attachmentName);
     m_ui->attachmentButton->setIcon(CRecordIcons::Glyph(has ? "detach" : "attach"));
-    m_ui->attachmentButton->setToolTip(LoadString(has ? StringId::DeleteAttachment : StringId::AddAttachment));
+    m_ui->attachmentButton->setToolTip(
+        LoadString(has ? StringId::DeleteAttachment : StringId::AddAttachment));
     m_ui->attachmentButton->setText(LoadString(has ? StringId::DeleteAttachment : StringId::AddAttachment));
 }
 
@@ -372,7 +372,10 @@ std::function<QString(QWidget*)>& CDetailViewDlg::FileChooser()
 void CDetailViewDlg::OnAttachmentButton()
 {
     if (!m_attachmentName.isEmpty()) {
-        MessageRequest question { this, LoadString(StringId::DeleteAttachmentQuestion), {}, MessageIcon::Warning,
+        MessageRequest question { this,
+                                  LoadString(StringId::DeleteAttachmentQuestion),
+                                  {},
+                                  MessageIcon::Warning,
                                   MessageButtons::YesNo };
         if (ShowMessage(question) != MessageAnswer::Yes)
             return;
@@ -444,8 +447,9 @@ void CDetailViewDlg::OnDelete()
         ShowMessage(this, RefusalMessage(Refusal::DeleteRecord));
         return;
     }
-    MessageRequest question { this, LoadString(StringId::DeleteItemsQuestion), {}, MessageIcon::Question,
-                              MessageButtons::YesNo };
+    MessageRequest question {
+        this, LoadString(StringId::DeleteItemsQuestion), {}, MessageIcon::Question, MessageButtons::YesNo
+    };
     question.noIsDefault = true;
     if (ShowMessage(question) != MessageAnswer::Yes)
         return;
@@ -678,25 +682,25 @@ bool CDetailViewDlg::RemoveStoredAttachment(CRecord& record)
 
 QLineEdit* CDetailViewDlg::ValueBox(int index) const
 {
-    QLineEdit* const boxes[] = { m_ui->valueBox1, m_ui->valueBox2, m_ui->valueBox3, m_ui->valueBox4,
-                                 m_ui->valueBox5, m_ui->valueBox6, m_ui->valueBox7, m_ui->valueBox8,
-                                 m_ui->valueBox9, m_ui->valueBox10 };
+    QLineEdit* const boxes[]
+        = { m_ui->valueBox1, m_ui->valueBox2, m_ui->valueBox3, m_ui->valueBox4, m_ui->valueBox5,
+            m_ui->valueBox6, m_ui->valueBox7, m_ui->valueBox8, m_ui->valueBox9, m_ui->valueBox10 };
     return index >= 0 && index < kFieldCount ? boxes[index] : nullptr;
 }
 
 QLabel* CDetailViewDlg::FieldLabel(int index) const
 {
-    QLabel* const labels[] = { m_ui->fieldLabel1, m_ui->fieldLabel2, m_ui->fieldLabel3, m_ui->fieldLabel4,
-                               m_ui->fieldLabel5, m_ui->fieldLabel6, m_ui->fieldLabel7, m_ui->fieldLabel8,
-                               m_ui->fieldLabel9, m_ui->fieldLabel10 };
+    QLabel* const labels[]
+        = { m_ui->fieldLabel1, m_ui->fieldLabel2, m_ui->fieldLabel3, m_ui->fieldLabel4, m_ui->fieldLabel5,
+            m_ui->fieldLabel6, m_ui->fieldLabel7, m_ui->fieldLabel8, m_ui->fieldLabel9, m_ui->fieldLabel10 };
     return index >= 0 && index < kFieldCount ? labels[index] : nullptr;
 }
 
 QDateEdit* CDetailViewDlg::DatePicker(int index) const
 {
-    QDateEdit* const pickers[] = { m_ui->datePicker1, m_ui->datePicker2, m_ui->datePicker3,
-                                   m_ui->datePicker4, m_ui->datePicker5, m_ui->datePicker6,
-                                   m_ui->datePicker7, m_ui->datePicker8, m_ui->datePicker9 };
+    QDateEdit* const pickers[]
+        = { m_ui->datePicker1, m_ui->datePicker2, m_ui->datePicker3, m_ui->datePicker4, m_ui->datePicker5,
+            m_ui->datePicker6, m_ui->datePicker7, m_ui->datePicker8, m_ui->datePicker9 };
     return index >= 0 && index < kPickerFields ? pickers[index] : nullptr;
 }
 

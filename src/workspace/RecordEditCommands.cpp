@@ -59,9 +59,9 @@ private:
 void CTessarinDesktopView::InstallRecordEditKeys()
 {
     // Return on a record edits it, as a double click does.
-    for (QAbstractItemView* records : { static_cast<QAbstractItemView*>(m_listView),
-                                        static_cast<QAbstractItemView*>(m_treeView),
-                                        static_cast<QAbstractItemView*>(m_panelRecords) })
+    for (QAbstractItemView* records :
+         { static_cast<QAbstractItemView*>(m_listView), static_cast<QAbstractItemView*>(m_treeView),
+           static_cast<QAbstractItemView*>(m_panelRecords) })
         records->installEventFilter(new CReturnEdits(records, [this] { RunCommand(Command::EditItem); }));
 }
 

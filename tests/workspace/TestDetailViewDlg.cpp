@@ -9,9 +9,9 @@
 #include "platform/OneInstance.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
-#include "workspace/DetailViewDlg.h"
 #include "workspace/ChooseIconDlg.h"
 #include "workspace/CustomRecordDlg.h"
+#include "workspace/DetailViewDlg.h"
 #include "workspace/EntryLimit.h"
 #include "workspace/GeneratePasswordDlg.h"
 #include "workspace/RecordTableModel.h"
@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,10 +29,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QFile>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTemporaryDir>
 #include <map>
 
 // The record editor and the commands that open it, signed in to a small safe
@@ -288,8 +288,9 @@ private slots:
         QVERIFY(added);
         QCOMPARE(view.GetSelectedRecord(), added);
         QCOMPARE(RecordRows(), rows + 1);
-        QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID = '" + added->GetUID().ToString() + "'"),
-                 1);
+        QCOMPARE(
+            Count("SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID = '" + added->GetUID().ToString() + "'"),
+            1);
         QCOMPARE(Logged("Add record"), 1);
         QCOMPARE(added->GetFieldText(9), ExpectedStamp());
         QCOMPARE(added->GetGroupUID(), GroupUid("Alpha"));
@@ -406,8 +407,9 @@ private slots:
         Select(session, "Zeta Web");
         QAbstractItemView* records = presentation == CTessarinDesktopView::List
             ? static_cast<QAbstractItemView*>(view.ListView())
-            : presentation == CTessarinDesktopView::Tree ? static_cast<QAbstractItemView*>(view.TreeView())
-                                                         : static_cast<QAbstractItemView*>(view.PanelRecordList());
+            : presentation == CTessarinDesktopView::Tree
+            ? static_cast<QAbstractItemView*>(view.TreeView())
+            : static_cast<QAbstractItemView*>(view.PanelRecordList());
         CRecord* edited = nullptr;
         QVERIFY(RunWithEditor(
             [&] {
@@ -500,8 +502,8 @@ private slots:
         QCOMPARE(Count("SELECT COUNT(*) FROM ATTACHMENTTABLE WHERE RECORDID = '" + record->GetUID().ToString()
                        + "'"),
                  accepted ? 1 : 0);
-        QCOMPARE(Count("SELECT HASATTACHMENT FROM RECORDTABLE WHERE RECORDID = '" + record->GetUID().ToString()
-                       + "'"),
+        QCOMPARE(Count("SELECT HASATTACHMENT FROM RECORDTABLE WHERE RECORDID = '"
+                       + record->GetUID().ToString() + "'"),
                  accepted ? 1 : 0);
     }
 
@@ -550,7 +552,8 @@ private slots:
             Part<QPushButton>(editor, "deleteButton")->click();
             QCOMPARE(editor.isVisible(), !yes);
         }));
-        QCOMPARE(messages->Texts(), QStringList({ "Are you really sure you want to delete the selected item(s)?" }));
+        QCOMPARE(messages->Texts(),
+                 QStringList({ "Are you really sure you want to delete the selected item(s)?" }));
         QVERIFY(messages->Requests().front().noIsDefault);
         QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID = '" + id + "'"), yes ? 0 : 1);
         QCOMPARE(session.Record("Zeta Web") == nullptr, yes);
@@ -586,11 +589,14 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("message");
-        QTest::newRow("add") << int(Command::NewItem) << "Epsilon" << ""
+        QTest::newRow("add") << int(Command::NewItem) << "Epsilon"
+                             << ""
                              << "You don't have privilege to add record.";
-        QTest::newRow("edit") << int(Command::EditItem) << "Delta" << "Delta Web"
+        QTest::newRow("edit") << int(Command::EditItem) << "Delta"
+                              << "Delta Web"
                               << "You don't have privilege to edit record.";
-        QTest::newRow("duplicate") << int(Command::DuplicateItem) << "Epsilon" << "Epsilon Web"
+        QTest::newRow("duplicate") << int(Command::DuplicateItem) << "Epsilon"
+                                   << "Epsilon Web"
                                    << "You don't have privilege to duplicate record.";
     }
 
@@ -666,7 +672,8 @@ private slots:
             m_safe->Exec("DELETE FROM RECORDTABLE WHERE RECORDID = '" + id + "'");
             editor.accept();
             QVERIFY(editor.isVisible());
-            QCOMPARE(messages->Texts(), QStringList({ "Operation failed. Please reload the database first." }));
+            QCOMPARE(messages->Texts(),
+                     QStringList({ "Operation failed. Please reload the database first." }));
             QCOMPARE(editor.ValueBox(1)->text(), QString("zed-typed"));
         }));
         // Memory keeps what the server had.
