@@ -246,6 +246,9 @@ void CTessarinDesktopView::CreateActions()
     connect(m_attachmentTool, &QAction::triggered, this, [this] { RunCommand(Command::Attachment); });
 
     // The commands whose work is the view's own.
+    SetCommandHandler(Command::NewItem, [this] { NewItem(); });
+    SetCommandHandler(Command::EditItem, [this] { EditItem(); });
+    SetCommandHandler(Command::DuplicateItem, [this] { DuplicateItem(); });
     SetCommandHandler(Command::DeleteItem, [this] { DeleteItems(); });
     SetCommandHandler(Command::CustomizeFields, [this] { CustomizeFields(); });
     SetCommandHandler(Command::ShowDetails, [this] { ToggleDetailPane(); });
@@ -411,12 +414,6 @@ void CTessarinDesktopView::UpdateAttachmentButton(CRecord* record)
     m_attachmentTool->setEnabled(GetAction(Command::Attachment)->isEnabled());
 }
 
-void CTessarinDesktopView::RequestEdit(CRecord* record)
-{
-    // The record editor opens here once it is part of the client.
-    (void)record;
-}
-
 // ---------------------------------------------------------------------------
 // Privileges
 
@@ -445,7 +442,7 @@ bool CTessarinDesktopView::WriteRecord(CRecord& record)
 // ---------------------------------------------------------------------------
 // Commands
 
-void CTessarinDesktopView::DeleteItems()
+void CTessarinDesktopView::DeleteItems(bool confirmed)
 {
     const std::vector<CRecord*> records = GetSelectedRecords();
     if (records.empty())
@@ -465,7 +462,7 @@ void CTessarinDesktopView::DeleteItems()
         this, LoadString(StringId::DeleteItemsQuestion), {}, MessageIcon::Question, MessageButtons::YesNo
     };
     question.noIsDefault = true;
-    if (ShowMessage(question) != MessageAnswer::Yes)
+    if (!confirmed && ShowMessage(question) != MessageAnswer::Yes)
         return;
 
     ShowRecordDetails(nullptr);

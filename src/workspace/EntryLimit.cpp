@@ -100,7 +100,8 @@ std::size_t CEntryLimit::Cp1252Size(const QString& text, std::size_t lineBreakBy
 QString CEntryLimit::Check(const QString& text) const
 {
     QString plain = text;
-    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
     if (const auto offender = FindNonCp1252Character(plain)) {
         return LoadString(StringId::CharacterNotSupported)
             .replace(QStringLiteral("%s"), DescribeCodePoint(offender->codePoint));
@@ -115,7 +116,8 @@ QString CEntryLimit::NoteText(const QPlainTextEdit& box)
 {
     // toPlainText() would turn no-break spaces into blanks: a byte of the note lost.
     QString text = box.document()->toRawText();
-    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
 void CEntryLimit::Refuse(const QString& message)

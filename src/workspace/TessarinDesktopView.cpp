@@ -123,6 +123,7 @@ CTessarinDesktopView::CTessarinDesktopView(CTessarinDesktopApp& app, QWidget* pa
     CreateWidgets();
     CreateToolBar();
     ConnectSignals();
+    InstallRecordEditKeys();
     CreateEmptyListHints();
     ApplyUserFont();
     ApplyRowColour();

@@ -162,7 +162,13 @@ public:
     void ReportSelectedRecordsRemoved();
 
     // Record commands.
-    void DeleteItems();
+    // The record editor's: new, edit (also a double click or Return on a
+    // record) and duplicate (RecordEditCommands.cpp).
+    void NewItem();
+    void EditItem();
+    void DuplicateItem();
+    // confirmed: the user has already answered the question (in the record editor).
+    void DeleteItems(bool confirmed = false);
     // Adds an attachment to the selected record, or deletes the one it has.
     void ToggleAttachment();
     // The details pane's attachment link: open the file or save it into a folder.
@@ -209,6 +215,9 @@ public:
     // The line an empty record area of the current presentation shows, or empty.
     QString EmptyListHintText() const;
     const CRecordIcons& Icons() const { return m_icons; }
+    // The safe's custom icons; after adding to them, IconsAdded() shows the new ones.
+    CCustomIconResList& CustomIcons() { return m_customIcons; }
+    void IconsAdded() { m_icons.SetCustomIcons(m_customIcons); }
 
     // Hooks for the dialogs of later commands (type and group management).
     // Handles "Edit Groups..." / "Edit Types..." of the selectors, which stay
@@ -303,6 +312,9 @@ private:
     void AddMoveSubmenus(QMenu& menu, const std::vector<CRecord*>& records);
     void OnRecordDroppedOnType(const CUID& localUid, CTypeItem* type);
     void RequestEdit(CRecord* record);
+    void InstallRecordEditKeys();
+    // True when the record is still on the server; otherwise tells the user to reload.
+    bool StillStored(CRecord& record);
 
     // Navigation state.
     CUID m_currentGroup = ALL_ITEMS_UID;

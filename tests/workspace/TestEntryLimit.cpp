@@ -68,15 +68,19 @@ void TestEntryLimit::lineEditTyping_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("refused");
     // The limit is 5 bytes.
-    QTest::newRow("fits") << "abc" << "de" << "abcde" << false;
-    QTest::newRow("one byte over") << "abcde" << "f" << "abcde" << true;
+    QTest::newRow("fits") << "abc"
+                          << "de"
+                          << "abcde" << false;
+    QTest::newRow("one byte over") << "abcde"
+                                   << "f"
+                                   << "abcde" << true;
     // "é" is two bytes in UTF-8 but one in Windows-1252: it still fits.
-    QTest::newRow("accented fits as one byte") << "abcd" << QString::fromUtf8("é") << QString::fromUtf8("abcdé")
-                                               << false;
-    QTest::newRow("accented one byte over") << QString::fromUtf8("abcdé") << QString::fromUtf8("é")
-                                            << QString::fromUtf8("abcdé") << true;
-    QTest::newRow("euro sign is Windows-1252") << "ab" << QString::fromUtf8("€") << QString::fromUtf8("ab€")
-                                               << false;
+    QTest::newRow("accented fits as one byte")
+        << "abcd" << QString::fromUtf8("é") << QString::fromUtf8("abcdé") << false;
+    QTest::newRow("accented one byte over")
+        << QString::fromUtf8("abcdé") << QString::fromUtf8("é") << QString::fromUtf8("abcdé") << true;
+    QTest::newRow("euro sign is Windows-1252")
+        << "ab" << QString::fromUtf8("€") << QString::fromUtf8("ab€") << false;
     QTest::newRow("outside Windows-1252") << "ab" << QString::fromUtf8("Ω") << "ab" << true;
 }
 
@@ -101,7 +105,8 @@ void TestEntryLimit::lineEditPasteAndSetText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("messagePart");
-    QTest::newRow("too long") << "abcdef" << "5";
+    QTest::newRow("too long") << "abcdef"
+                              << "5";
     QTest::newRow("outside Windows-1252") << QString::fromUtf8("ab✓") << "U+2713";
 }
 
@@ -136,12 +141,21 @@ void TestEntryLimit::noteTyping_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("refused");
     // The limit is 6 bytes; a line break is stored as two.
-    QTest::newRow("fits") << "ab" << "cd" << "abcd" << false;
-    QTest::newRow("one byte over") << "abcdef" << "g" << "abcdef" << true;
-    QTest::newRow("accented one byte over") << QString::fromUtf8("abcdeé") << QString::fromUtf8("é")
-                                            << QString::fromUtf8("abcdeé") << true;
-    QTest::newRow("line break counts two") << "abcde" << "\n" << "abcde" << true;
-    QTest::newRow("line break fits") << "abcd" << "\n" << "abcd\n" << false;
+    QTest::newRow("fits") << "ab"
+                          << "cd"
+                          << "abcd" << false;
+    QTest::newRow("one byte over") << "abcdef"
+                                   << "g"
+                                   << "abcdef" << true;
+    QTest::newRow("accented one byte over")
+        << QString::fromUtf8("abcdeé") << QString::fromUtf8("é") << QString::fromUtf8("abcdeé") << true;
+    QTest::newRow("line break counts two") << "abcde"
+                                           << "\n"
+                                           << "abcde" << true;
+    QTest::newRow("line break fits") << "abcd"
+                                     << "\n"
+                                     << "abcd\n"
+                                     << false;
     QTest::newRow("outside Windows-1252") << "ab" << QString::fromUtf8("Ω") << "ab" << true;
 }
 
@@ -169,7 +183,8 @@ void TestEntryLimit::notePasteAndSetText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("messagePart");
-    QTest::newRow("too long") << "abcdefg" << "6";
+    QTest::newRow("too long") << "abcdefg"
+                              << "6";
     QTest::newRow("outside Windows-1252") << QString::fromUtf8("a\U0001F511") << "U+1F511";
 }
 

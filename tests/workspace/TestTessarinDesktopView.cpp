@@ -1281,6 +1281,7 @@ private slots:
         };
         QAction* edit = view.GetAction(Command::EditItem);
         QVERIFY(view.ToolBar()->actions().contains(edit));
+        view.SetCommandHandler(Command::EditItem, {}); // as a command without its dialog
         session.SelectRows({ "Zeta Web" });
         QVERIFY(!edit->isEnabled());
         QVERIFY(!contextEntry("&Edit Item...").first);
