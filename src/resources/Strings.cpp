@@ -206,6 +206,9 @@ const QHash<int, const char*>& table()
         { int(StringId::SelectGroupAndTypeFirst), "You need to select group and type first." },
         { int(StringId::PrintingNotAvailable), "Printing records is not available in this version yet." },
         { int(StringId::AllFilesFilter), "All Files (*)" },
+        { int(StringId::NewRecordWithoutValues),
+          "Please fill in at least one field. A record without values is not kept, and neither is its note or "
+          "attachment." },
     };
     return texts;
 }

@@ -204,6 +204,7 @@ enum class StringId : int
     SelectGroupAndTypeFirst = 7484,
     PrintingNotAvailable = 7485,
     AllFilesFilter = 7486,
+    NewRecordWithoutValues = 7487,
 };
 
 QString LoadString(StringId id);

@@ -480,6 +480,13 @@ void CDetailViewDlg::accept()
         ShowMessage(this, LoadString(StringId::OperationFailed), MessageIcon::Warning);
         return;
     }
+    // A new record without values is never written; rather than drop a note or
+    // a chosen file without a word, the user is asked to fill in a field.
+    if (m_mode != Mode::Edit && !HasValues() && HasOtherContent()) {
+        ShowMessage(this, LoadString(StringId::NewRecordWithoutValues), MessageIcon::Warning);
+        ValueBox(0)->setFocus();
+        return;
+    }
     // A failed save keeps the dialog open with everything typed, so nothing is
     // lost while the user reloads or tries again.
     if (!Save()) {
@@ -580,6 +587,11 @@ bool CDetailViewDlg::HasValues() const
             return true;
     }
     return false;
+}
+
+bool CDetailViewDlg::HasOtherContent() const
+{
+    return !NoteBox()->toPlainText().isEmpty() || !m_attachmentName.isEmpty();
 }
 
 bool CDetailViewDlg::Save()

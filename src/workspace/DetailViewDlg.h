@@ -109,6 +109,7 @@ private:
     // Saving.
     bool HasSelections() const;
     bool HasValues() const;
+    bool HasOtherContent() const;
     CUID ChosenType() const;
     CUID ChosenGroup() const;
     bool MayDo(int bit, const CUID& group) const;

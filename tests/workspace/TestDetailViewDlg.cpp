@@ -7,6 +7,7 @@
 #include "model/ItemLists.h"
 #include "platform/AppStyle.h"
 #include "platform/OneInstance.h"
+#include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
 #include "workspace/ChooseIconDlg.h"
@@ -296,8 +297,19 @@ private slots:
         QCOMPARE(added->GetGroupUID(), GroupUid("Alpha"));
     }
 
+    void emptyNewRecordWritesNothing_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("nothing typed") << QString() << false;
+        // A note alone would be dropped: the user is told and keeps it.
+        QTest::newRow("a note alone") << QString("a note alone is no record") << true;
+    }
+
     void emptyNewRecordWritesNothing()
     {
+        QFETCH(QString, note);
+        QFETCH(bool, staysOpen);
         ScopedMessages messages;
         Session session(kUser, kPassword);
         QVERIFY(session.Started());
@@ -305,12 +317,18 @@ private slots:
         session.View().ChooseType(CUID::FromString(kWeb));
         const int64_t rows = RecordRows();
         const std::size_t inMemory = session.Database().GetRecords().GetCount();
-        QVERIFY(RunWithEditor(session, Command::NewItem, [](CDetailViewDlg& editor) {
-            QTest::keyClicks(editor.NoteBox(), "a note alone is no record");
+        QVERIFY(RunWithEditor(session, Command::NewItem, [&](CDetailViewDlg& editor) {
+            QTest::keyClicks(editor.NoteBox(), note);
             editor.accept();
-            QVERIFY(!editor.isVisible());
+            QCOMPARE(editor.isVisible(), staysOpen);
+            if (staysOpen) {
+                QCOMPARE(editor.NoteBox()->toPlainText(), note);
+                editor.reject();
+            }
         }));
-        QVERIFY(messages->Texts().isEmpty());
+        QCOMPARE(messages->Texts().size(), staysOpen ? 1 : 0);
+        if (staysOpen)
+            QCOMPARE(messages->Texts().first(), LoadString(StringId::NewRecordWithoutValues));
         QCOMPARE(RecordRows(), rows);
         QCOMPARE(session.Database().GetRecords().GetCount(), inMemory);
         QCOMPARE(Logged("Add record"), 0);
