@@ -27,19 +27,11 @@ constexpr int kDateModField = kFieldCount - 1;
 
 void CTessarinDesktopView::ToggleAttachment()
 {
-    CRecord* record = GetSelectedRecord();
+    CRecord* record = SelectedRecordToChange();
     if (!record)
         return;
-    if (!MayDo(Permission::Edit, *record)) {
-        ShowMessage(this, RefusalMessage(Refusal::EditRecord));
-        return;
-    }
-    CItemWriter& writer = m_app.GetDatabase().GetItemWriter();
-    if (!writer.ItemExists(ItemKind::Record, record)) {
-        ShowMessage(this, LoadString(StringId::OperationFailed), MessageIcon::Warning);
-        return;
-    }
 
+    CItemWriter& writer = m_app.GetDatabase().GetItemWriter();
     AttachmentResult result;
     if (record->HasAttachment()) {
         const MessageRequest question { this,

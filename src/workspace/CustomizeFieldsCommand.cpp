@@ -38,8 +38,9 @@ struct CustomFieldsBefore
 
     static CustomFieldsBefore Of(const CRecord& record)
     {
-        CustomFieldsBefore before { {}, record.HasCustomLabels(), record.GetMasks(), record.HasCustomFields(),
-                                    record.IsChanged() };
+        CustomFieldsBefore before {
+            {}, record.HasCustomLabels(), record.GetMasks(), record.HasCustomFields(), record.IsChanged()
+        };
         for (int i = 0; i < kFieldCount; ++i)
             before.labels.push_back(record.GetCustomLabel(i));
         return before;
@@ -77,18 +78,10 @@ void ApplyCustomFields(CRecord& record, const CTypeItem* type, const CustomField
 
 void CTessarinDesktopView::CustomizeFields()
 {
-    CRecord* record = GetSelectedRecord();
+    CRecord* record = SelectedRecordToChange();
     if (!record)
         return;
-    if (!MayDo(Permission::Edit, *record)) {
-        ShowMessage(this, RefusalMessage(Refusal::EditRecord));
-        return;
-    }
     CDatabaseObj& database = m_app.GetDatabase();
-    if (!database.GetItemWriter().ItemExists(ItemKind::Record, record)) {
-        ShowMessage(this, LoadString(StringId::OperationFailed), MessageIcon::Warning);
-        return;
-    }
     const CTypeItem* type = database.GetTypes().FindType(record->GetTypeUID());
     CCustomRecordDlg dialog({ record->GetFieldLabels(type), record->GetMasks() }, FieldsOfType(type), this);
     if (dialog.exec() != QDialog::Accepted || !dialog.IsChanged())

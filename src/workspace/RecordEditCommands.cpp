@@ -79,6 +79,18 @@ bool CTessarinDesktopView::StillStored(CRecord& record)
     return false;
 }
 
+CRecord* CTessarinDesktopView::SelectedRecordToChange()
+{
+    CRecord* record = GetSelectedRecord();
+    if (!record)
+        return nullptr;
+    if (!MayDo(Permission::Edit, *record)) {
+        ShowMessage(this, RefusalMessage(Refusal::EditRecord));
+        return nullptr;
+    }
+    return StillStored(*record) ? record : nullptr;
+}
+
 void CTessarinDesktopView::NewItem()
 {
     const CUserItem* user = User();
@@ -108,14 +120,8 @@ void CTessarinDesktopView::NewItem()
 
 void CTessarinDesktopView::EditItem()
 {
-    CRecord* record = GetSelectedRecord();
+    CRecord* record = SelectedRecordToChange();
     if (!record)
-        return;
-    if (!MayDo(Permission::Edit, *record)) {
-        ShowMessage(this, RefusalMessage(Refusal::EditRecord));
-        return;
-    }
-    if (!StillStored(*record))
         return;
     CDetailViewDlg editor(*this, m_app.GetDatabase(), User(), this);
     editor.OpenEdit(record);

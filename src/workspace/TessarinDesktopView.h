@@ -315,6 +315,9 @@ private:
     void InstallRecordEditKeys();
     // True when the record is still on the server; otherwise tells the user to reload.
     bool StillStored(CRecord& record);
+    // The selected record when the user may change it and it is still on the
+    // server; otherwise tells the user why not and gives nullptr.
+    CRecord* SelectedRecordToChange();
 
     // Navigation state.
     CUID m_currentGroup = ALL_ITEMS_UID;
