@@ -1,4 +1,4 @@
-#include "../app/AppTestSupport.h"
+#include "SignedInSession.h"
 #include "TestServer.h"
 #include "app/MainFrame.h"
 #include "app/TessarinDesktopApp.h"
@@ -102,58 +102,13 @@ public:
 } // namespace
 
 // The client signed in, its main window up with the workspace.
-class Session
+class Session : public SignedInSession
 {
 public:
     Session()
-        : m_app(std::make_unique<CTessarinDesktopApp>(QStringList()))
+        : SignedInSession(kUser, kPassword, kMaster)
     {
-        m_app->SetInstanceChannel(
-            std::make_unique<COneInstance>(m_folder.filePath(QStringLiteral("channel"))));
-        m_app->SetWorkArea(QRect(0, 0, 1280, 800));
-        m_app->SetSignInHandler([]() -> std::optional<std::string> {
-            if (SignInShared(kUser, kPassword, kMaster) != 0)
-                return std::nullopt;
-            return kUser;
-        });
-        m_started = m_app->InitInstance();
     }
-    ~Session() { Close(); }
-
-    void Close()
-    {
-        if (m_app && m_app->GetMainFrame())
-            m_app->GetMainFrame()->close();
-        m_app.reset();
-    }
-
-    bool Started() const { return m_started; }
-    CTessarinDesktopApp& App() { return *m_app; }
-    CTessarinDesktopView& View()
-    {
-        return *static_cast<CTessarinDesktopView*>(m_app->GetMainFrame()->GetView());
-    }
-    CRecord* Record(const std::string& name)
-    {
-        for (CRecord* record : m_app->GetDatabase().GetRecords().Records()) {
-            if (record->GetFieldText(0) == name)
-                return record;
-        }
-        return nullptr;
-    }
-    CRecord* Select(const std::string& name)
-    {
-        CRecord* record = Record(name);
-        if (!record)
-            return nullptr;
-        View().ChooseGroup(record->GetGroupUID());
-        return View().SelectRecord(record) ? record : nullptr;
-    }
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<CTessarinDesktopApp> m_app;
-    bool m_started = false;
 };
 
 class TestAttachmentCommand : public QObject

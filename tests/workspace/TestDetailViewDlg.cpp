@@ -1,4 +1,4 @@
-#include "../app/AppTestSupport.h"
+#include "SignedInSession.h"
 #include "TestServer.h"
 #include "app/MainFrame.h"
 #include "app/TessarinDesktopApp.h"
@@ -79,55 +79,14 @@ template<typename T> T* Part(const QWidget& editor, const char* name)
 
 } // namespace
 
-class Session
+// Signed in with the editor tests' master password.
+class Session : public SignedInSession
 {
 public:
     Session(const std::string& account, const std::string& password)
-        : m_app(std::make_unique<CTessarinDesktopApp>(QStringList()))
+        : SignedInSession(account, password, kMaster)
     {
-        m_app->SetInstanceChannel(
-            std::make_unique<COneInstance>(m_folder.filePath(QStringLiteral("channel"))));
-        m_app->SetWorkArea(QRect(0, 0, 1280, 800));
-        m_app->SetSignInHandler([account, password]() -> std::optional<std::string> {
-            if (SignInShared(account, password, kMaster) != 0)
-                return std::nullopt;
-            return account;
-        });
-        m_started = m_app->InitInstance();
     }
-    ~Session()
-    {
-        if (m_app && m_app->GetMainFrame())
-            m_app->GetMainFrame()->close();
-        m_app.reset();
-    }
-
-    bool Started() const { return m_started; }
-    CTessarinDesktopView& View()
-    {
-        return *static_cast<CTessarinDesktopView*>(m_app->GetMainFrame()->GetView());
-    }
-    CDatabaseObj& Database() { return m_app->GetDatabase(); }
-    CRecord* Record(const std::string& name)
-    {
-        for (CRecord* record : Database().GetRecords().Records()) {
-            if (!record->IsRemoved() && record->GetFieldText(0) == name)
-                return record;
-        }
-        return nullptr;
-    }
-    int CountNamed(const std::string& name)
-    {
-        int n = 0;
-        for (CRecord* record : Database().GetRecords().Records())
-            n += !record->IsRemoved() && record->GetFieldText(0) == name;
-        return n;
-    }
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<CTessarinDesktopApp> m_app;
-    bool m_started = false;
 };
 
 class TestDetailViewDlg : public QObject
@@ -207,7 +166,7 @@ private:
     // Selects the record in the view as a click would.
     static void Select(Session& session, const std::string& name)
     {
-        CRecord* record = session.Record(name);
+        CRecord* record = session.LiveRecord(name);
         QVERIFY2(record, name.c_str());
         session.View().ChooseGroup(record->GetGroupUID());
         QVERIFY(session.View().SelectRecord(record));
@@ -285,7 +244,7 @@ private slots:
         });
         QVERIFY(opened);
         QVERIFY(messages->Texts().isEmpty());
-        CRecord* added = session.Record("Fresh Entry");
+        CRecord* added = session.LiveRecord("Fresh Entry");
         QVERIFY(added);
         QCOMPARE(view.GetSelectedRecord(), added);
         QCOMPARE(RecordRows(), rows + 1);
@@ -352,8 +311,8 @@ private slots:
         }));
         QVERIFY(messages->Texts().isEmpty());
         QCOMPARE(StoredRow(m_recordIds.at("Bank of Nowhere")), before);
-        QCOMPARE(session.Record("Bank of Nowhere")->GetFieldText(9), kOldDate);
-        QCOMPARE(session.Record("Bank of Nowhere")->GetNote(), std::string("first line\r\nsecond line"));
+        QCOMPARE(session.LiveRecord("Bank of Nowhere")->GetFieldText(9), kOldDate);
+        QCOMPARE(session.LiveRecord("Bank of Nowhere")->GetNote(), std::string("first line\r\nsecond line"));
         QCOMPARE(Logged("Edit record"), 0);
     }
 
@@ -381,7 +340,7 @@ private slots:
             editor.accept();
         }));
         QVERIFY(messages->Texts().isEmpty());
-        CRecord* record = session.Record("Zeta Web");
+        CRecord* record = session.LiveRecord("Zeta Web");
         QCOMPARE(record->GetFieldText(1), std::string("zed2"));
         QCOMPARE(record->GetFieldText(9), ExpectedStamp());
         QCOMPARE(Logged("Edit record"), 1);
@@ -437,7 +396,7 @@ private slots:
                     QTest::keyClick(records, Qt::Key_Return);
             },
             [&edited](CDetailViewDlg& editor) { edited = editor.GetRecord(); }));
-        QCOMPARE(edited, session.Record("Zeta Web"));
+        QCOMPARE(edited, session.LiveRecord("Zeta Web"));
     }
 
     void duplicateCopiesEverything()
@@ -454,8 +413,8 @@ private slots:
             editor.accept();
         }));
         QVERIFY(messages->Texts().isEmpty());
-        const CRecord* source = session.Record("Bank of Nowhere");
-        CRecord* copy = session.Record("Bank of Nowhere Copy");
+        const CRecord* source = session.LiveRecord("Bank of Nowhere");
+        CRecord* copy = session.LiveRecord("Bank of Nowhere Copy");
         QVERIFY(copy);
         QVERIFY(copy->GetUID() != source->GetUID());
         QVERIFY(copy->GetLocalUID() != source->GetLocalUID());
@@ -514,7 +473,7 @@ private slots:
                      accepted ? QStringList() : QStringList({ "The attachment size exceeds 1MB limit." }));
             editor.accept();
         }));
-        CRecord* record = session.Record("With File");
+        CRecord* record = session.LiveRecord("With File");
         QVERIFY(record);
         QCOMPARE(record->HasAttachment(), accepted);
         QCOMPARE(Count("SELECT COUNT(*) FROM ATTACHMENTTABLE WHERE RECORDID = '" + record->GetUID().ToString()
@@ -543,10 +502,10 @@ private slots:
             QCOMPARE(Count("SELECT COUNT(*) FROM ATTACHMENTTABLE WHERE RECORDID = '" + id + "'"), 1);
             editor.accept();
         }));
-        QVERIFY(!session.Record("Bank of Nowhere")->HasAttachment());
+        QVERIFY(!session.LiveRecord("Bank of Nowhere")->HasAttachment());
         QCOMPARE(Count("SELECT COUNT(*) FROM ATTACHMENTTABLE WHERE RECORDID = '" + id + "'"), 0);
         QCOMPARE(Count("SELECT HASATTACHMENT FROM RECORDTABLE WHERE RECORDID = '" + id + "'"), 0);
-        QCOMPARE(session.Record("Bank of Nowhere")->GetFieldText(9), ExpectedStamp());
+        QCOMPARE(session.LiveRecord("Bank of Nowhere")->GetFieldText(9), ExpectedStamp());
     }
 
     void deleteFromTheEditor_data()
@@ -574,7 +533,7 @@ private slots:
                  QStringList({ "Are you really sure you want to delete the selected item(s)?" }));
         QVERIFY(messages->Requests().front().noIsDefault);
         QCOMPARE(Count("SELECT COUNT(*) FROM RECORDTABLE WHERE RECORDID = '" + id + "'"), yes ? 0 : 1);
-        QCOMPARE(session.Record("Zeta Web") == nullptr, yes);
+        QCOMPARE(session.LiveRecord("Zeta Web") == nullptr, yes);
     }
 
     // "Duplicate..." in the editor saves the record shown, then goes on with a copy.
@@ -594,9 +553,9 @@ private slots:
             editor.accept();
         }));
         QVERIFY(messages->Texts().isEmpty());
-        QCOMPARE(session.Record("Zeta Web")->GetFieldText(1), std::string("zed3"));
-        QVERIFY(session.Record("Zeta Web Copy"));
-        QCOMPARE(session.Record("Zeta Web Copy")->GetFieldText(1), std::string("zed3"));
+        QCOMPARE(session.LiveRecord("Zeta Web")->GetFieldText(1), std::string("zed3"));
+        QVERIFY(session.LiveRecord("Zeta Web Copy"));
+        QCOMPARE(session.LiveRecord("Zeta Web Copy")->GetFieldText(1), std::string("zed3"));
         QCOMPARE(Logged("Add record"), 1);
         QCOMPARE(Logged("Edit record"), 1);
     }
@@ -695,7 +654,7 @@ private slots:
             QCOMPARE(editor.ValueBox(1)->text(), QString("zed-typed"));
         }));
         // Memory keeps what the server had.
-        QCOMPARE(session.Record("Zeta Web")->GetFieldText(1), std::string("zed"));
+        QCOMPARE(session.LiveRecord("Zeta Web")->GetFieldText(1), std::string("zed"));
     }
 
     void failedWriteOfANewRecordKeepsWhatWasTyped()
@@ -715,7 +674,7 @@ private slots:
             QCOMPARE(editor.ValueBox(0)->text(), QString("Orphan"));
         }));
         QCOMPARE(session.Database().GetRecords().GetCount(), inMemory);
-        QVERIFY(!session.Record("Orphan"));
+        QVERIFY(!session.LiveRecord("Orphan"));
     }
 
     void datePickers_data()
@@ -740,7 +699,7 @@ private slots:
         ScopedMessages messages;
         Session session(kUser, kPassword);
         QVERIFY(session.Started());
-        CRecord* record = session.Record("Zeta Web");
+        CRecord* record = session.LiveRecord("Zeta Web");
         std::vector<std::string> labels(kFieldCount);
         labels[2] = label.toStdString();
         record->SetCustomLabels(labels); // in memory only: the editor is cancelled
@@ -765,7 +724,7 @@ private slots:
     {
         Session session(kUser, kPassword);
         QVERIFY(session.Started());
-        CRecord* record = session.Record("Zeta Web");
+        CRecord* record = session.LiveRecord("Zeta Web");
         const std::string longValue(250, 'p'); // in memory only: the editor is cancelled
         record->SetFieldText(2, longValue);
         CDetailViewDlg editor(session.View(), session.Database(), nullptr);
@@ -784,7 +743,7 @@ private slots:
         Session session(kUser, kPassword);
         QVERIFY(session.Started());
         CDetailViewDlg editor(session.View(), session.Database(), nullptr);
-        editor.OpenEdit(session.Record("Zeta Web"));
+        editor.OpenEdit(session.LiveRecord("Zeta Web"));
         QVERIFY(Part<QPushButton>(editor, "autofillButton")->isEnabled());
         QComboBox* types = Part<QComboBox>(editor, "typeBox");
         QVERIFY(types->findText("Edit Types...") < 0); // until type management exists
@@ -917,7 +876,7 @@ private slots:
         ScopedMessages messages;
         Session session(kUser, kPassword);
         QVERIFY(session.Started());
-        CRecord* bank = session.Record("Bank of Nowhere");
+        CRecord* bank = session.LiveRecord("Bank of Nowhere");
         std::string note;
         for (int line = 1; line <= 30; ++line)
             note += "Line " + std::to_string(line) + " of a long note about the account and its branch\r\n";
@@ -944,7 +903,7 @@ private slots:
         }
         {
             CDetailViewDlg editor(session.View(), session.Database(), nullptr);
-            editor.OpenDuplicate(*session.Record("Zeta Web"));
+            editor.OpenDuplicate(*session.LiveRecord("Zeta Web"));
             save(editor, "duplicate");
         }
     }

@@ -1,5 +1,5 @@
-#include "../app/AppTestSupport.h"
 #include "SafeSeeder.h"
+#include "SignedInSession.h"
 #include "TestServer.h"
 #include "app/BasicProgressBar.h"
 #include "app/MainFrame.h"
@@ -92,55 +92,19 @@ std::string Hex(const std::string& bytes)
 } // namespace
 
 // The client signed in as an account, its main window up with the workspace.
-class Session
+class Session : public SignedInSession
 {
 public:
     Session(const std::string& account, const std::string& password)
-        : m_app(std::make_unique<CTessarinDesktopApp>(QStringList()))
+        : SignedInSession(account, password, kMaster)
     {
-        m_app->SetInstanceChannel(
-            std::make_unique<COneInstance>(m_folder.filePath(QStringLiteral("channel"))));
-        m_app->SetWorkArea(QRect(0, 0, 1280, 800));
-        m_app->SetSignInHandler([account, password]() -> std::optional<std::string> {
-            if (SignInShared(account, password, kMaster) != 0)
-                return std::nullopt;
-            return account;
-        });
-        m_started = m_app->InitInstance();
-        if (!m_started)
+        if (!Started())
             return;
         // The view's models are checked on every change the tests make.
         for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*> {
                  View().ListModel(), View().TreeModel(), View().PanelTypeModel(), View().PanelRecordModel() })
             new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest,
                                          model);
-    }
-
-    ~Session() { Close(); }
-
-    // Closing the window saves the navigation state, as a person closing it would.
-    void Close()
-    {
-        if (m_app && m_app->GetMainFrame())
-            m_app->GetMainFrame()->close();
-        m_app.reset();
-    }
-
-    bool Started() const { return m_started; }
-    CTessarinDesktopApp& App() { return *m_app; }
-    CTessarinDesktopView& View()
-    {
-        return *static_cast<CTessarinDesktopView*>(m_app->GetMainFrame()->GetView());
-    }
-    CDatabaseObj& Database() { return m_app->GetDatabase(); }
-
-    CRecord* Record(const std::string& name)
-    {
-        for (CRecord* record : Database().GetRecords().Records()) {
-            if (record->GetFieldText(0) == name)
-                return record;
-        }
-        return nullptr;
     }
 
     QStringList ListNames()
@@ -173,11 +137,6 @@ public:
         const int row = View().ListModel()->RowOf(Record(name));
         return View().ListModel()->index(row, ListSection(column)).data().toString();
     }
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<CTessarinDesktopApp> m_app;
-    bool m_started = false;
 };
 
 class TestTessarinDesktopView : public QObject
