@@ -4,6 +4,11 @@
 #   bench_start_server NAME BUILD_DIR   sets: root, build, admin, bench (the benchmark
 #                                       program NAME), scratch, server, port, socket
 #                                       (the admin tool's socket option)
+#   bench_run_client USER PASSWORD      provisions a safe of TESSARIN_BENCH_RECORDS
+#                                       (default 100,000) records in one group under a
+#                                       master password, with USER a member whose saved
+#                                       presentation is the list, and runs the benchmark
+#                                       program signed in as USER, headless
 # BUILD_DIR is the Release tree (empty: build/bench).
 
 bench_start_server() {
@@ -31,4 +36,20 @@ bench_start_server() {
 bench_stop_server() {
   "$root/scripts/local-server" stop --datadir "$server" >/dev/null 2>&1 || true
   rm -rf "$scratch"
+}
+
+bench_run_client() {
+  local user=$1 password=$2
+  local records=${TESSARIN_BENCH_RECORDS:-100000}
+  local master="Bench master password"
+  "$admin" "${socket[@]}" init --master-password "$master" >/dev/null
+  "$admin" "${socket[@]}" add-user "$user" --account-password "$password" --type 7 --group 7 --data 63 >/dev/null
+  "$admin" "${socket[@]}" seed --records "$records" --groups 1 --member "$user" --seed 20240314 >/dev/null
+  # The list presentation, which holds every record of the group.
+  mariadb --socket "$server/mysqld.sock" -u root TESSARINDB -e "UPDATE APPPREFTABLE SET LASTVIEW = 1"
+
+  mkdir -p "$scratch"/{runtime,home} && chmod 700 "$scratch/runtime"
+  HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=offscreen \
+    TESSARIN_BENCH_PORT="$port" TESSARIN_BENCH_USER="$user" TESSARIN_BENCH_PASSWORD="$password" \
+    TESSARIN_BENCH_MASTER="$master" "$bench"
 }

@@ -11,14 +11,11 @@
 //   TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, TESSARIN_BENCH_PASSWORD,
 //   TESSARIN_BENCH_MASTER (the safe's master password)
 
-#include "BenchEnv.h"
-#include "app/ConnectionAttempt.h"
+#include "BenchClient.h"
 #include "app/MainFrame.h"
 #include "app/TessarinDesktopApp.h"
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
-#include "platform/OneInstance.h"
-#include "platform/Registry.h"
 #include "resources/Resources.h"
 #include "storage/DatabaseObj.h"
 #include "workspace/DetailViewDlg.h"
@@ -27,9 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -69,44 +64,14 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitGuiResources();
-    QTemporaryDir scratch;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
-
-    ConnectionFields fields;
-    fields.host = Env("TESSARIN_BENCH_HOST", "127.0.0.1");
-    fields.port = static_cast<uint16_t>(std::atoi(Env("TESSARIN_BENCH_PORT", "0").c_str()));
-    fields.userName = Env("TESSARIN_BENCH_USER");
-    fields.password = Env("TESSARIN_BENCH_PASSWORD");
-    fields.masterPassword = Env("TESSARIN_BENCH_MASTER");
-    if (fields.port == 0 || fields.userName.empty()) {
-        std::fprintf(stderr,
-                     "bench_editor: set TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, "
-                     "TESSARIN_BENCH_PASSWORD and TESSARIN_BENCH_MASTER (bench/bench_editor.sh does)\n");
-        return 2;
-    }
-
-    CTessarinDesktopApp app({});
-    app.SetInstanceChannel(std::make_unique<COneInstance>(scratch.filePath(QStringLiteral("channel"))));
-    app.SetWorkArea(QRect(0, 0, 1280, 800));
-    app.SetSignInHandler([&]() -> std::optional<std::string> {
-        CRegistry settings;
-        if (const int result = CConnectionAttempt::Run(fields, settings, true); result != 0) {
-            std::fprintf(stderr, "bench_editor: sign-in failed with %d\n", result);
-            return std::nullopt;
-        }
-        return fields.userName;
-    });
-    if (!app.InitInstance()) {
-        std::fprintf(stderr, "bench_editor: the client did not start\n");
-        return 1;
-    }
-    auto& view = static_cast<CTessarinDesktopView&>(*app.GetMainFrame()->GetView());
-    app.GetMainFrame()->resize(1180, 720);
+    CBenchClient client("bench_editor");
+    if (const int code = client.Start(); code != 0)
+        return code;
+    CTessarinDesktopApp& app = client.App();
+    CTessarinDesktopView& view = client.View();
     QCoreApplication::processEvents();
-    if (view.GetPresentation() != CTessarinDesktopView::List) {
-        std::fprintf(stderr, "bench_editor: the user's saved presentation is not the list\n");
+    if (!client.ShowsTheList())
         return 1;
-    }
     CRecordTableModel& model = *view.ListModel();
     const int rows = model.rowCount();
     if (rows < 10) {

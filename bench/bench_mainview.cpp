@@ -12,13 +12,10 @@
 //   TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, TESSARIN_BENCH_PASSWORD,
 //   TESSARIN_BENCH_MASTER (the safe's master password)
 
-#include "BenchEnv.h"
-#include "app/ConnectionAttempt.h"
+#include "BenchClient.h"
 #include "app/MainFrame.h"
 #include "app/TessarinDesktopApp.h"
 #include "model/ItemLists.h"
-#include "platform/OneInstance.h"
-#include "platform/Registry.h"
 #include "resources/Resources.h"
 #include "storage/DatabaseObj.h"
 #include "workspace/ColumnLayout.h"
@@ -31,9 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -105,47 +100,16 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitGuiResources();
-    QTemporaryDir scratch;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
-
-    ConnectionFields fields;
-    fields.host = Env("TESSARIN_BENCH_HOST", "127.0.0.1");
-    fields.port = static_cast<uint16_t>(std::atoi(Env("TESSARIN_BENCH_PORT", "0").c_str()));
-    fields.userName = Env("TESSARIN_BENCH_USER");
-    fields.password = Env("TESSARIN_BENCH_PASSWORD");
-    fields.masterPassword = Env("TESSARIN_BENCH_MASTER");
-    if (fields.port == 0 || fields.userName.empty()) {
-        std::fprintf(stderr,
-                     "bench_mainview: set TESSARIN_BENCH_PORT, TESSARIN_BENCH_USER, "
-                     "TESSARIN_BENCH_PASSWORD and TESSARIN_BENCH_MASTER (bench/bench_mainview.sh does)\n");
-        return 2;
-    }
-
-    CTessarinDesktopApp app({});
-    app.SetInstanceChannel(std::make_unique<COneInstance>(scratch.filePath(QStringLiteral("channel"))));
-    app.SetWorkArea(QRect(0, 0, 1280, 800));
+    CBenchClient client("bench_mainview");
     Clock::time_point signedIn;
-    app.SetSignInHandler([&]() -> std::optional<std::string> {
-        CRegistry settings;
-        if (const int result = CConnectionAttempt::Run(fields, settings, true); result != 0) {
-            std::fprintf(stderr, "bench_mainview: sign-in failed with %d\n", result);
-            return std::nullopt;
-        }
-        signedIn = Clock::now();
-        return fields.userName;
-    });
-    if (!app.InitInstance()) {
-        std::fprintf(stderr, "bench_mainview: the client did not start\n");
-        return 1;
-    }
-    auto& view = static_cast<CTessarinDesktopView&>(*app.GetMainFrame()->GetView());
-    app.GetMainFrame()->resize(1180, 720);
+    if (const int code = client.Start([&signedIn] { signedIn = Clock::now(); }); code != 0)
+        return code;
+    CTessarinDesktopApp& app = client.App();
+    CTessarinDesktopView& view = client.View();
     Settle(view);
     const double show = Milliseconds(Clock::now() - signedIn);
-    if (view.GetPresentation() != CTessarinDesktopView::List) {
-        std::fprintf(stderr, "bench_mainview: the user's saved presentation is not the list\n");
+    if (!client.ShowsTheList())
         return 1;
-    }
     const int rows = view.ListModel()->rowCount();
     const std::size_t records = app.GetDatabase().GetRecords().GetCount();
 
