@@ -14,6 +14,9 @@
 namespace {
 
 constexpr const char* kInsertSql = "INSERT IGNORE INTO EVENTLOGGERTABLE VALUES(?, ?, ?, ?, ?, ?)";
+// A multi-row insert is this head followed by one row of placeholders per entry.
+constexpr const char* kInsertManyHead = "INSERT IGNORE INTO EVENTLOGGERTABLE VALUES";
+constexpr const char* kInsertRow = "(?, ?, ?, ?, ?, ?)";
 constexpr const char* kCountSql = "SELECT COUNT(*) FROM EVENTLOGGERTABLE";
 constexpr const char* kSelectSql = "SELECT * FROM EVENTLOGGERTABLE";
 constexpr const char* kDeleteAllSql = "DELETE FROM EVENTLOGGERTABLE";
@@ -149,6 +152,66 @@ SqlOutcome CLogEventsSerializer::Insert(const CLogEvent& event) const
     });
 }
 
+SqlOutcome CLogEventsSerializer::InsertMany(const std::vector<CLogEventPtr>& events,
+                                            std::size_t& written) const
+{
+    written = 0;
+    std::vector<const CLogEvent*> persistent;
+    persistent.reserve(events.size());
+    for (const CLogEventPtr& event : events) {
+        if (event && event->IsPersistent())
+            persistent.push_back(event.get());
+    }
+    std::size_t stored = 0;
+    SqlOutcome outcome = RunUnreported([&] {
+        auto db = connection();
+        if (!db)
+            return false;
+        std::string sql;
+        std::size_t preparedRows = 0;
+        std::unique_ptr<sql::PreparedStatement> statement;
+        while (stored < persistent.size()) {
+            const std::size_t rows = std::min(kInsertBatch, persistent.size() - stored);
+            if (rows != preparedRows) {
+                sql = kInsertManyHead;
+                for (std::size_t row = 0; row < rows; ++row) {
+                    if (row != 0)
+                        sql += ", ";
+                    sql += kInsertRow;
+                }
+                statement.reset(db->prepareStatement(sql));
+                preparedRows = rows;
+            }
+            unsigned column = 1;
+            for (std::size_t row = 0; row < rows; ++row) {
+                const CLogEvent& event = *persistent[stored + row];
+                statement->setString(column++, event.GetName());
+                statement->setString(column++, event.GetAction());
+                statement->setString(column++, event.GetDescription());
+                statement->setString(column++, event.GetDate().ToDatabaseText());
+                statement->setString(column++, event.GetUserName());
+                statement->setString(column++, event.GetSystemName());
+            }
+            statement->executeUpdate();
+            stored += rows;
+        }
+        return true;
+    });
+    // How far into the caller's list the stored entries reach.
+    std::size_t seen = 0;
+    for (const CLogEventPtr& event : events) {
+        if (event && event->IsPersistent()) {
+            if (seen == stored)
+                break;
+            ++seen;
+        }
+        ++written;
+    }
+    if (outcome)
+        written = events.size();
+    return outcome;
+}
+
 SqlOutcome CLogEventsSerializer::Load(std::vector<CLogEventPtr>& out) const
 {
     return RunUnreported([&] {
@@ -227,6 +290,37 @@ WriteResult CLogEvents::Log(const LogEntryKind& kind, std::string_view descripti
     param->SetDescription(description);
     param->SetUserName(userName);
     return Add(std::make_shared<CLogEvent>(std::move(param)));
+}
+
+WriteResult CLogEvents::LogMany(const LogEntryKind& kind, const std::vector<std::string>& descriptions,
+                                std::string_view userName)
+{
+    // One clock reading and one host name for the whole batch.
+    CLogEventParam stamp;
+    std::vector<CLogEventPtr> events;
+    events.reserve(descriptions.size());
+    for (const std::string& description : descriptions) {
+        auto param = std::make_shared<CLogEventParam>(stamp);
+        param->SetName(kind.name);
+        param->SetAction(kind.action);
+        param->SetDescription(description);
+        param->SetUserName(userName);
+        if (CLogEventsSerializer::CheckLengths(*param))
+            events.push_back(std::make_shared<CLogEvent>(std::move(param)));
+    }
+    SqlOutcome stored;
+    std::size_t written = 0;
+    {
+        std::lock_guard statement(m_statementMutex);
+        stored = m_serializer->InsertMany(events, written);
+        std::lock_guard lock(m_mutex);
+        m_events.insert(m_events.end(), events.begin(), events.begin() + std::ptrdiff_t(written));
+    }
+    if (!stored) {
+        stored.Report();
+        return WriteResult::Failed(stored.sqlCode);
+    }
+    return {};
 }
 
 bool CLogEvents::Reload()

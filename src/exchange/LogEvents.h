@@ -131,6 +131,11 @@ class CLogEventsSerializer
 public:
     // Writes the entry when it is persistent; an entry read back is not written again.
     SqlOutcome Insert(const CLogEvent& event) const;
+    // Writes the persistent entries of the list in one statement per
+    // kInsertBatch entries. A failure ends the writing; written tells how many
+    // of the list were stored before it (entries read back count as stored).
+    SqlOutcome InsertMany(const std::vector<CLogEventPtr>& events, std::size_t& written) const;
+    static constexpr std::size_t kInsertBatch = 250;
     // Every row, in the order the server gives them. A failure ends the read;
     // the rows read before stay in out.
     SqlOutcome Load(std::vector<CLogEventPtr>& out) const;
@@ -156,6 +161,12 @@ public:
     WriteResult Add(const CLogEventPtr& event);
     // Creates a persistent entry with the time and computer name of now and adds it.
     WriteResult Log(const LogEntryKind& kind, std::string_view description, std::string_view userName);
+    // One entry of that kind per description, all of the same time: an import
+    // logs each record it adds without one round trip to the server per entry.
+    // Entries that do not fit their columns are left out; the others are stored
+    // and kept up to the first failed statement.
+    WriteResult LogMany(const LogEntryKind& kind, const std::vector<std::string>& descriptions,
+                        std::string_view userName);
 
     // Replaces the entries by every row of the table. False when the read
     // failed; the entries read before the failure are kept.

@@ -165,6 +165,51 @@ private slots:
         QCOMPARE(log.GetCount(), std::size_t(2));
     }
 
+    // More entries than one statement takes, so the last statement is a short one.
+    void logManyStoresOneEntryPerDescription()
+    {
+        TESSARIN_REQUIRE_SERVER();
+        CLogEvents log;
+        const std::size_t count = 2 * CLogEventsSerializer::kInsertBatch + 7;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i)
+            names.push_back("Record " + std::to_string(i) + (i % 2 ? " 'quoted'" : " \xC4"));
+        QVERIFY(log.LogMany(LogEntry::AddRecord, names, "alice").IsOk());
+        QCOMPARE(tableCount(), int64_t(count));
+        QCOMPARE(log.GetCount(), count);
+        const auto rows = safe().QueryRows("SELECT DISTINCT NAME, ACTION, USERNAME FROM EVENTLOGGERTABLE");
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.at(0), (std::vector<std::string> { "Add record", "Record added", "alice" }));
+        std::multiset<std::string> stored;
+        for (const auto& row : safe().QueryRows("SELECT DESCRIPTION FROM EVENTLOGGERTABLE"))
+            stored.insert(row.at(0));
+        QCOMPARE(stored, std::multiset<std::string>(names.begin(), names.end()));
+    }
+
+    void logManyLeavesOutWhatDoesNotFit()
+    {
+        TESSARIN_REQUIRE_SERVER();
+        CLogEvents log;
+        const std::vector<std::string> names { "short", std::string(LogEventLimit::Description + 1, 'x'),
+                                               "last" };
+        QVERIFY(log.LogMany(LogEntry::AddRecord, names, "alice").IsOk());
+        QCOMPARE(tableCount(), int64_t(2));
+        QCOMPARE(log.GetCount(), std::size_t(2));
+    }
+
+    void logManyOnALostConnectionKeepsNothing()
+    {
+        TESSARIN_REQUIRE_SERVER();
+        CLogEvents log;
+        EventRecorder events;
+        m_fixture.KillClientSessions();
+        const WriteResult result = log.LogMany(LogEntry::AddRecord, { "a", "b" }, "alice");
+        QCOMPARE(result.status, WriteStatus::ServerError);
+        QCOMPARE(events.Codes(), std::vector<int> { 2013 });
+        QCOMPARE(log.GetCount(), std::size_t(0));
+        QCOMPARE(tableCount(), int64_t(0));
+    }
+
     void entryReadBackIsNotWrittenAgain()
     {
         TESSARIN_REQUIRE_SERVER();
