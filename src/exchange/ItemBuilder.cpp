@@ -114,7 +114,12 @@ const CTypeItem* CItemBuilder::TypeNamed(std::string_view name, bool& found)
         return nullptr;
     }
     ++m_typesAdded;
-    return static_cast<const CTypeItem*>(types.AddWithUID(std::move(type)));
+    const CTypeItem* added = type.get();
+    if (m_listChange)
+        m_listChange([&] { types.AddWithUID(std::move(type)); });
+    else
+        types.AddWithUID(std::move(type));
+    return added;
 }
 
 CRecord* CItemBuilder::BuildRecord(std::string_view typeName, const std::vector<std::string>& texts,
@@ -159,6 +164,11 @@ CRecord* CItemBuilder::BuildRecord(std::string_view typeName, const std::vector<
         return nullptr;
     }
     ++m_recordsAdded;
+    if (m_recordSink) {
+        CRecord* built = record.get();
+        m_recordSink(std::move(record));
+        return built;
+    }
     return m_database.GetRecords().AddRecord(std::move(record));
 }
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,18 @@ public:
     // (the folder that holds the vID file); without it attachments are not read.
     void SetAttachmentFolder(const QString& folder) { m_attachmentFolder = folder; }
 
+    // For a builder on a worker thread while another thread reads the lists:
+    // every change of the type list runs through listChange, and each record
+    // written goes to recordSink instead of the record list (the caller adds
+    // it later, in batches). The pointer Build* return stays valid.
+    using ListChange = std::function<void(const std::function<void()>&)>;
+    using RecordSink = std::function<void(std::unique_ptr<CRecord>)>;
+    void SetListAccess(ListChange listChange, RecordSink recordSink)
+    {
+        m_listChange = std::move(listChange);
+        m_recordSink = std::move(recordSink);
+    }
+
     std::size_t RecordsAdded() const { return m_recordsAdded; }
     std::size_t RecordsSkipped() const { return m_recordsSkipped; }
     std::size_t TypesAdded() const { return m_typesAdded; }
@@ -81,4 +95,6 @@ private:
     std::size_t m_typesAdded = 0;
     std::size_t m_attachmentsFailed = 0;
     WriteResult m_lastFailure;
+    ListChange m_listChange;
+    RecordSink m_recordSink;
 };
