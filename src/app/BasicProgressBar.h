@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <functional>
+#include <utility>
 
 class QObject;
 class QWidget;
@@ -36,6 +38,17 @@ public:
     // (RunOnGuiThread, ShowMessage), which run while the window is up.
     static void Run(int mode, const std::function<void()>& work, QWidget* parent = nullptr);
 
+    // The same with a Cancel button: the work asks IsCancelRequested between
+    // its steps and ends early when it says so. The window stays up until the
+    // work has ended, so nothing is left half done behind the user's back.
+    static void RunCancellable(int mode, const std::function<void()>& work, QWidget* parent = nullptr);
+    // True once the user chose Cancel in the window the work runs behind.
+    static bool IsCancelRequested();
+    // Turns the running bar into one of total steps with done of them made;
+    // callable from the work as often as it likes (the window reads it a few
+    // times a second). Ignored without a window.
+    static void SetProgress(std::size_t done, std::size_t total);
+
     // Replaces the window's text; callable from the work. Ignored without a window.
     static void SetText(const QString& text);
 
@@ -53,4 +66,8 @@ public:
     // The window's title and text while it is up; empty otherwise.
     static QString CurrentTitle();
     static QString CurrentText();
+    // The window's progress while it is up ({0, 0} for a running bar).
+    static std::pair<std::size_t, std::size_t> CurrentProgress();
+    // Chooses Cancel in the window that is up, as the user would.
+    static void RequestCancel();
 };

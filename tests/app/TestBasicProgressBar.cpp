@@ -2,10 +2,13 @@
 #include "platform/GuiThread.h"
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <functional>
 
 class TestBasicProgressBar : public QObject
 {
@@ -20,7 +23,41 @@ private slots:
     void escapeDoesNotCloseTheWindow();
     void requestsWaitUntilTheJobHasEnded();
     void requestsOfADestroyedContextAreDropped();
+    void progressShowsDoneOfTotal();
+    void cancelAsksTheWorkToStopAndWaitsForIt_data();
+    void cancelAsksTheWorkToStopAndWaitsForIt();
+    void aWindowWithoutCancelIgnoresTheRequest();
+    void anInnerWindowLeavesTheOuterProgressAlone();
 };
+
+namespace {
+
+QProgressBar* shownBar()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal->findChild<QProgressBar*>() : nullptr;
+}
+
+QPushButton* cancelButton()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal->findChild<QPushButton*>(QStringLiteral("progressCancel")) : nullptr;
+}
+
+// Waits on the worker until the user interface thread sees check() true.
+bool waitForGui(const std::function<bool()>& check)
+{
+    for (int i = 0; i < 500; ++i) {
+        bool seen = false;
+        RunOnGuiThread([&] { seen = check(); });
+        if (seen)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+} // namespace
 
 void TestBasicProgressBar::modeTexts_data()
 {
@@ -179,6 +216,109 @@ void TestBasicProgressBar::requestsOfADestroyedContextAreDropped()
     });
     QTRY_VERIFY(later);
     QVERIFY(!ran);
+}
+
+void TestBasicProgressBar::progressShowsDoneOfTotal()
+{
+    bool shown = false;
+    QString label;
+    std::pair<std::size_t, std::size_t> during;
+    CBasicProgressBar::Run(CBasicProgressBar::ImportRecords, [&] {
+        // A running bar until the work knows how much there is to do.
+        RunOnGuiThread([&] { label = shownBar() ? shownBar()->text() : QStringLiteral("no bar"); });
+        CBasicProgressBar::SetProgress(3, 10);
+        shown = waitForGui([] {
+            QProgressBar* bar = shownBar();
+            return bar && bar->maximum() == 10 && bar->value() == 3
+                && bar->text() == QStringLiteral("3 of 10");
+        });
+        RunOnGuiThread([&] { during = CBasicProgressBar::CurrentProgress(); });
+    });
+    QVERIFY(shown);
+    QCOMPARE(during, std::make_pair(std::size_t(3), std::size_t(10)));
+    QVERIFY(label.isEmpty());
+    QCOMPARE(CBasicProgressBar::CurrentProgress(), std::make_pair(std::size_t(0), std::size_t(0)));
+}
+
+void TestBasicProgressBar::cancelAsksTheWorkToStopAndWaitsForIt_data()
+{
+    QTest::addColumn<bool>("byReject");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape or the window's close") << true;
+}
+
+void TestBasicProgressBar::cancelAsksTheWorkToStopAndWaitsForIt()
+{
+    QFETCH(bool, byReject);
+    bool sawCancel = false;
+    bool upAfterCancel = false;
+    bool buttonDisabled = false;
+    bool clearAtFirst = false;
+    CBasicProgressBar::RunCancellable(CBasicProgressBar::ImportRecords, [&] {
+        clearAtFirst = !CBasicProgressBar::IsCancelRequested();
+        RunOnGuiThread([&] {
+            QPushButton* cancel = cancelButton();
+            QVERIFY(cancel && cancel->isVisible());
+            if (byReject)
+                qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+            else
+                cancel->click();
+        });
+        sawCancel = waitForGui([] { return CBasicProgressBar::IsCancelRequested(); });
+        // The window waits for the work to end: nothing goes on behind the user's back.
+        RunOnGuiThread([&] {
+            upAfterCancel = CBasicProgressBar::IsRunning() && QApplication::activeModalWidget()
+                && QApplication::activeModalWidget()->isVisible();
+            buttonDisabled = cancelButton() && !cancelButton()->isEnabled();
+        });
+    });
+    QVERIFY(clearAtFirst);
+    QVERIFY(sawCancel);
+    QVERIFY(upAfterCancel);
+    QVERIFY(buttonDisabled);
+    QVERIFY(!CBasicProgressBar::IsRunning());
+    // The next window starts without the request.
+    bool fresh = false;
+    CBasicProgressBar::RunCancellable(CBasicProgressBar::ImportRecords,
+                                      [&] { fresh = !CBasicProgressBar::IsCancelRequested(); });
+    QVERIFY(fresh);
+}
+
+void TestBasicProgressBar::aWindowWithoutCancelIgnoresTheRequest()
+{
+    bool cancelled = true;
+    bool hasButton = true;
+    CBasicProgressBar::Run(CBasicProgressBar::ExportRecords, [&] {
+        RunOnGuiThread([&] {
+            hasButton = cancelButton() != nullptr;
+            CBasicProgressBar::RequestCancel();
+        });
+        cancelled = CBasicProgressBar::IsCancelRequested();
+    });
+    QVERIFY(!hasButton);
+    QVERIFY(!cancelled);
+}
+
+void TestBasicProgressBar::anInnerWindowLeavesTheOuterProgressAlone()
+{
+    std::pair<std::size_t, std::size_t> afterInner;
+    bool outerCancelKept = false;
+    bool innerClear = false;
+    CBasicProgressBar::RunCancellable(CBasicProgressBar::ImportRecords, [&] {
+        CBasicProgressBar::SetProgress(5, 8);
+        RunOnGuiThread([&] {
+            CBasicProgressBar::RequestCancel();
+            CBasicProgressBar::Run(CBasicProgressBar::OperationInProgress, [&] {
+                innerClear = !CBasicProgressBar::IsCancelRequested();
+                CBasicProgressBar::SetProgress(1, 2);
+            });
+        });
+        afterInner = CBasicProgressBar::CurrentProgress();
+        outerCancelKept = CBasicProgressBar::IsCancelRequested();
+    });
+    QCOMPARE(afterInner, std::make_pair(std::size_t(5), std::size_t(8)));
+    QVERIFY(outerCancelKept);
+    QVERIFY(innerClear);
 }
 
 QTEST_MAIN(TestBasicProgressBar)
