@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 namespace {
 
@@ -41,6 +42,21 @@ QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString&
 QStringList ChooseFilesToOpen(QWidget* parent, const QString& caption, const QString& filter)
 {
     return chooseFiles(parent, caption, filter, true);
+}
+
+QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& filter,
+                         const QString& defaultSuffix)
+{
+    if (const auto& choose = installed().chooseSaveFile)
+        return choose(parent, caption, filter, defaultSuffix);
+    QFileDialog dialog(parent, caption, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                       filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString ChooseFolder(QWidget* parent, const QString& caption)

@@ -16,6 +16,11 @@ struct DesktopFileHooks
     // Files to read: one (many false) or several; empty when cancelled.
     std::function<QStringList(QWidget* parent, const QString& caption, const QString& filter, bool many)>
         chooseFiles;
+    // A file to write, the desktop's dialog having asked before replacing one;
+    // empty when cancelled. A name typed without an ending gets defaultSuffix.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& filter,
+                          const QString& defaultSuffix)>
+        chooseSaveFile;
     // A folder; empty when cancelled.
     std::function<QString(QWidget* parent, const QString& caption)> chooseFolder;
     // Opens a file with its default program or a folder in the file manager.
@@ -28,5 +33,7 @@ void SetDesktopFileHooks(DesktopFileHooks hooks);
 
 QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& filter);
 QStringList ChooseFilesToOpen(QWidget* parent, const QString& caption, const QString& filter);
+QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& filter,
+                         const QString& defaultSuffix);
 QString ChooseFolder(QWidget* parent, const QString& caption);
 bool OpenWithDesktop(const QUrl& url);
