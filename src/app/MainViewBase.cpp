@@ -9,6 +9,7 @@
 #include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -32,16 +33,22 @@ CMainViewBase::CMainViewBase(CTessarinDesktopApp& app, QWidget* parent)
 
 void CMainViewBase::ImportHandedOverFile(const QString& path)
 {
-    if (countLive(m_app.GetDatabase().GetGroups()) == 0) {
+    if (!HasImportGroup()) {
         ShowMessage(this, LoadString(StringId::NeedGroupToImport), MessageIcon::Information);
         return;
     }
-    const QString question = LoadString(StringId::ImportFileQuestion).replace(QStringLiteral("%s"), path);
+    const QString question
+        = LoadString(StringId::ImportFileQuestion).replace(QStringLiteral("%s"), QFileInfo(path).fileName());
     if (ShowMessage(this, question, MessageIcon::Question, {}, MessageButtons::YesNo) == MessageAnswer::Yes)
         ImportFile(path);
 }
 
 void CMainViewBase::ImportFile(const QString&) { }
+
+bool CMainViewBase::HasImportGroup() const
+{
+    return countLive(m_app.GetDatabase().GetGroups()) != 0;
+}
 
 CPlaceholderView::CPlaceholderView(CTessarinDesktopApp& app, QWidget* parent)
     : CMainViewBase(app, parent)

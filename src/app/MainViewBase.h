@@ -30,6 +30,8 @@ public:
 protected:
     // The import itself, after the user agreed.
     virtual void ImportFile(const QString& path);
+    // A group is there to take imported records.
+    virtual bool HasImportGroup() const;
 
     CTessarinDesktopApp& m_app;
 };

@@ -281,6 +281,27 @@ void CTessarinDesktopApp::OnRecordAdded(CRecord* record)
     GetSmartTypes().OnRecordAdded(record);
 }
 
+void CTessarinDesktopApp::LogImportedRecords(const std::vector<CRecord*>& records)
+{
+    std::vector<std::string> names;
+    names.reserve(records.size());
+    for (const CRecord* record : records)
+        names.push_back(record->GetFieldText(0));
+    const std::string userName = m_currentUser ? m_currentUser->GetUserName() : std::string();
+    CLogEvents::GetInstance()->LogMany(LogEntry::AddRecord, names, userName);
+}
+
+void CTessarinDesktopApp::OnRecordsImported(const std::vector<CRecord*>& records)
+{
+    // A smart list keeps only the last records added; the older ones of a
+    // large import would only be pushed out again, each push a write to the server.
+    constexpr std::size_t kLastFew = CSmartType::kDefaultCapacity;
+    const std::size_t first = records.size() > kLastFew ? records.size() - kLastFew : 0;
+    CSmartTypesMgr& smartTypes = GetSmartTypes();
+    for (std::size_t i = first; i < records.size(); ++i)
+        smartTypes.OnRecordAdded(records[i]);
+}
+
 void CTessarinDesktopApp::OnRecordEdited(CRecord* record)
 {
     if (!record)

@@ -84,6 +84,12 @@ public:
 
     // Record events: the event-log entry and the smart views.
     void OnRecordAdded(CRecord* record);
+    // An import's records: one "Add record" entry each, written a batch at a
+    // time. Callable from the import's worker.
+    void LogImportedRecords(const std::vector<CRecord*>& records);
+    // After an import: the smart lists take the records as adding them one by
+    // one would have left them (only the last few can stay in a list).
+    void OnRecordsImported(const std::vector<CRecord*>& records);
     void OnRecordEdited(CRecord* record);
     void OnRecordDeleted(const CRecord* record);
     void OnRecordViewed(CRecord* record);

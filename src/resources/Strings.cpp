@@ -18,6 +18,36 @@ const QHash<int, const char*>& table()
           "There was an error writing to the export file. Make sure you have enough disk space and/or you "
           "didn't specify a read-only location." },
 
+        { int(StringId::ChooseVidFolder), "Select the folder which conatins the vID file and attached files" },
+        { int(StringId::FutureVidFile),
+          "The file specified is a future Tessarin vID and can't be read by this version of Tessarin." },
+        { int(StringId::CsvSaveFilter), "CSV Files (*.csv)|*.csv||" },
+        { int(StringId::CsvOpenFilter),
+          "CSV Files (*.csv)|*.csv|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||" },
+        { int(StringId::ExportFileTitle), "Export File" },
+        { int(StringId::ImportFileTitle), "Import File" },
+        { int(StringId::VidSaveFilter), "vID Files (*.vid)|*.vid||" },
+        { int(StringId::VidOpenFilter), "vID Files (*.vid)|*.vid||" },
+        { int(StringId::ExportSucceeded), "The file export process was completed successfully." },
+        { int(StringId::ImportFileUnreadable), "There was an error reading the import file." },
+        { int(StringId::FileTypeNotRecognised), "%s doesn't recognize that type of file." },
+        { int(StringId::ChooseExportLocation), "Choose the location..." },
+        { int(StringId::MailExportQuestion), "Do you also want to email this File?" },
+        { int(StringId::MailExportSubject), "Exported File" },
+        { int(StringId::ImportCancelled),
+          "The import was cancelled. %1 of the file's %2 records were imported before it stopped; they "
+          "stay in the safe." },
+        { int(StringId::ExportTextsCut),
+          "%1 of the records to export hold a note or value longer than 4095 characters, which an export "
+          "file cannot hold: the file will keep only the first 4095 characters of each. Export anyway?" },
+        { int(StringId::ImportRecordsFailed), "%1 of the file's %2 records could not be imported." },
+        { int(StringId::ExportAttachmentsFailed),
+          "The records were exported, but %1 attachment(s) could not be read from the safe or written to "
+          "the folder." },
+        { int(StringId::ImportAttachmentsFailed),
+          "The records were imported, but %1 attachment(s) could not be read from the folder or stored." },
+        { int(StringId::NothingToExport), "There are no records to export." },
+
         { int(StringId::ShowDetails), "Show Details" },
         { int(StringId::HideDetails), "Hide Details" },
         { int(StringId::DeleteAttachmentQuestion), "Are you sure you want to delete attachment?" },

@@ -16,6 +16,28 @@ enum class StringId : int
     ExportFileNotCreated = 602,
     ExportFileNotWritten = 603,
 
+    // Import and export commands.
+    ChooseVidFolder = 127,
+    FutureVidFile = 180,
+    CsvSaveFilter = 400,
+    CsvOpenFilter = 401,
+    ExportFileTitle = 402,
+    ImportFileTitle = 403,
+    VidSaveFilter = 404,
+    VidOpenFilter = 405,
+    ExportSucceeded = 600,
+    ImportFileUnreadable = 605,
+    FileTypeNotRecognised = 606,
+    ChooseExportLocation = 7550,
+    MailExportQuestion = 7551,
+    MailExportSubject = 7552,
+    ImportCancelled = 7553,
+    ExportTextsCut = 7554,
+    ImportRecordsFailed = 7555,
+    ExportAttachmentsFailed = 7556,
+    ImportAttachmentsFailed = 7557,
+    NothingToExport = 7558,
+
     // Main view: selectors, columns, commands.
     ShowDetails = 130,
     HideDetails = 131,

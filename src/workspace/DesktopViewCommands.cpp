@@ -262,6 +262,12 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::TreeView, [this] { SetPresentation(Tree); });
     SetCommandHandler(Command::Reload, [this] { ReloadDatabase(); });
     SetCommandHandler(Command::Attachment, [this] { ToggleAttachment(); });
+    SetCommandHandler(Command::ImportVid, [this] { ImportRecords(ExchangeFormat::PlainText); });
+    SetCommandHandler(Command::ImportCsv, [this] { ImportRecords(ExchangeFormat::CsvExport); });
+    SetCommandHandler(Command::ImportFolder, [this] { ImportRecords(ExchangeFormat::Vid4); });
+    SetCommandHandler(Command::ExportVid, [this] { ExportRecords(ExportKind::Vid); });
+    SetCommandHandler(Command::ExportCsv, [this] { ExportRecords(ExportKind::Csv); });
+    SetCommandHandler(Command::ExportMail, [this] { ExportRecords(ExportKind::Vid); });
 }
 
 void CTessarinDesktopView::SetCommandHandler(Command command, std::function<void()> handler)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/MainViewBase.h"
+#include "exchange/TextFields.h"
 #include "model/Category.h"
 #include "model/RecordCompare.h"
 #include "model/UID.h"
 #include "storage/CustomIcons.h"
+#include "workspace/ImportRecordsJob.h"
 #include "workspace/RecordIcons.h"
 #include "workspace/SearchFilter.h"
 
@@ -184,6 +186,16 @@ public:
     void ReloadDatabase();
     // Files dropped onto the window: vID and CSV files are imported, others refused.
     void DropFiles(const QStringList& paths);
+    // Import and export (ExchangeCommands.cpp).
+    enum class ExportKind
+    {
+        Vid,
+        Csv,
+    };
+    void ExportRecords(ExportKind kind);
+    // The import menu: CsvExport reads the file as CSV, PlainText tells the
+    // format from the content (vID file), Vid4 imports a vID5 folder.
+    void ImportRecords(ExchangeFormat format);
     // The selected record's own labels and masks (CustomizeFieldsCommand.cpp).
     void CustomizeFields();
     // A click on the list header's section (its position among the visible columns).
@@ -231,6 +243,9 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    // A dropped file, or one handed over by another instance of the program.
+    void ImportFile(const QString& path) override;
+    bool HasImportGroup() const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -313,6 +328,15 @@ private:
     void OnRecordDroppedOnType(const CUID& localUid, CTypeItem* type);
     void RequestEdit(CRecord* record);
     void InstallRecordEditKeys();
+    // Import and export.
+    // The live group chosen in the selector, which takes imported records.
+    CCategoryItem* ImportGroup() const;
+    bool IsPersonalGroupSelected() const;
+    bool MayImportFromMenu() const;
+    bool MayImportFiles() const;
+    void ImportFileAs(const QString& path, ExchangeFormat requested);
+    void RunImport(const CUID& group, CImportRecordsJob::Source source);
+
     // True when the record is still on the server; otherwise tells the user to reload.
     bool StillStored(CRecord& record);
     // The selected record when the user may change it and it is still on the
