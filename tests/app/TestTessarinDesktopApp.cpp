@@ -386,7 +386,7 @@ void TestTessarinDesktopApp::secondStartHandsTheFileOver_data()
 {
     QTest::addColumn<bool>("withGroup");
     QTest::addColumn<QString>("message");
-    QTest::newRow("asks to import") << true << "Do you want to import the file /home/rita/Bank export.vid?";
+    QTest::newRow("asks to import") << true << "Do you want to import the file Bank export.vid?";
     QTest::newRow("no group to import into")
         << false << "You should have atleast one group to import records.";
 }
@@ -397,6 +397,8 @@ void TestTessarinDesktopApp::secondStartHandsTheFileOver()
     QFETCH(QString, message);
     if (!withGroup)
         m_safe->Exec("DELETE FROM GROUPTABLE WHERE UID = '" + m_ritaId + "'");
+    // Only the question is under test here: No, so nothing is imported.
+    (*m_messages)->QueueAnswer(MessageAnswer::No);
     auto app = makeApp("rita", "rita-pw");
     QVERIFY(start(*app));
     app->GetMainFrame()->showMinimized();
@@ -424,6 +426,7 @@ void TestTessarinDesktopApp::secondStartHandsTheFileOver()
 void TestTessarinDesktopApp::fileHandedOverDuringSignInWaitsForTheMainWindow()
 {
     const QString channel = m_scratch->filePath(QStringLiteral("during-sign-in"));
+    (*m_messages)->QueueAnswer(MessageAnswer::No);
     auto app = makeApp("rita", "rita-pw");
     app->SetInstanceChannel(std::make_unique<COneInstance>(channel));
     CTessarinDesktopApp* first = app.get();
@@ -440,7 +443,7 @@ void TestTessarinDesktopApp::fileHandedOverDuringSignInWaitsForTheMainWindow()
     });
     QVERIFY(start(*app));
     QTRY_COMPARE((*m_messages)->Texts(),
-                 QStringList { QStringLiteral("Do you want to import the file /tmp/early.csv?") });
+                 QStringList { QStringLiteral("Do you want to import the file early.csv?") });
 }
 
 void TestTessarinDesktopApp::lostConnectionAsksToReconnect()
@@ -630,6 +633,7 @@ void TestTessarinDesktopApp::fileHandedOverDuringAJobWaitsForIt()
     const QString channel = app->GetInstanceChannel()->SocketPath();
     QSignalSpy delivered(app->GetInstanceChannel(), &COneInstance::ActivationRequested);
     bool askedDuringTheJob = false;
+    (*m_messages)->QueueAnswer(MessageAnswer::No);
     (*m_messages)->SetReaction([&](const MessageRequest&) {
         askedDuringTheJob = askedDuringTheJob || CBasicProgressBar::IsRunning();
     });
@@ -644,7 +648,7 @@ void TestTessarinDesktopApp::fileHandedOverDuringAJobWaitsForIt()
     QVERIFY(app->ReloadDatabase());
     QCOMPARE(delivered.count(), 1);
     QTRY_COMPARE((*m_messages)->Texts(),
-                 QStringList { QStringLiteral("Do you want to import the file /tmp/during-reload.csv?") });
+                 QStringList { QStringLiteral("Do you want to import the file during-reload.csv?") });
     QVERIFY(!askedDuringTheJob);
 }
 

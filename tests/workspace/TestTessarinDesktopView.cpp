@@ -9,6 +9,7 @@
 #include "platform/AppStyle.h"
 #include "platform/GuiThread.h"
 #include "platform/OneInstance.h"
+#include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
 #include "workspace/ColumnLayout.h"
@@ -883,9 +884,13 @@ private slots:
         {
             Session session(kUser, kPassword);
             ScopedMessages messages;
+            // The import takes vID and CSV files by their ending in any letter case;
+            // these are not there to be read.
             session.View().DropFiles({ "/nowhere/DATA.VID", "/nowhere/report.pdf", "/nowhere/list.Csv" });
+            const QString unreadable = LoadString(StringId::ImportFileUnreadable);
             QCOMPARE(messages->Texts(),
-                     QStringList({ ApplicationTitle() + " doesn't recognize that file type." }));
+                     QStringList({ unreadable, ApplicationTitle() + " doesn't recognize that file type.",
+                                   unreadable }));
         }
         CPermissionChange noImport;
         noImport.data = 1 << 3; // export only
