@@ -356,9 +356,10 @@ private:
         return values;
     }
 
-    // Imports the file through the menu into the group named, answering the dialogs.
-    void ImportThroughMenu(SignedInSession& session, Command command, const QString& path,
-                           const std::string& group, const DialogAnswers& answers = {})
+    // Imports the file through the menu into the group named, answering the
+    // dialogs; gives what the dialogs saw.
+    DialogsSeen ImportThroughMenu(SignedInSession& session, Command command, const QString& path,
+                                  const std::string& group, const DialogAnswers& answers = {})
     {
         DesktopAnswers desktop;
         if (command == Command::ImportFolder)
@@ -369,6 +370,18 @@ private:
         DialogDriver driver(answers, seen);
         session.View().ChooseGroup(CUID::FromString(m_groupIds.at(group)));
         session.View().RunCommand(command);
+        return seen;
+    }
+
+    // A vID 3.0 file of one record, with a password or none.
+    QString OneRecordVid(const QString& fileName, const std::string& name, const std::string& password)
+    {
+        CVidWriter writer(ExchangeFormat::Vid3, password);
+        CVidItem record;
+        record.texts = { name, "user", "secret" };
+        writer.WriteItem(record);
+        const QString path = FilePath(fileName);
+        return WriteAll(path, QByteArray::fromStdString(writer.Text())) ? path : QString();
     }
 
 private slots:
@@ -724,24 +737,13 @@ private slots:
     {
         QFETCH(QStringList, tries);
         QFETCH(int, imported);
-        CVidWriter writer(ExchangeFormat::Vid3, "right one");
-        CVidItem record;
-        record.texts = { "Guarded", "user", "secret" };
-        writer.WriteItem(record);
-        const QString path = FilePath(QStringLiteral("guarded.vid"));
-        QVERIFY(WriteAll(path, QByteArray::fromStdString(writer.Text())));
-
+        const QString path = OneRecordVid(QStringLiteral("guarded.vid"), "Guarded", "right one");
         ScopedMessages messages;
         Session session;
         QVERIFY(session.Started());
         DialogAnswers answers;
         answers.importPasswords = tries;
-        DialogsSeen seen;
-        DialogDriver driver(answers, seen);
-        DesktopAnswers desktop;
-        desktop.openFile = path;
-        session.View().ChooseGroup(CUID::FromString(m_groupIds.at("Beta")));
-        session.View().RunCommand(Command::ImportVid);
+        const DialogsSeen seen = ImportThroughMenu(session, Command::ImportVid, path, "Beta", answers);
         QCOMPARE(seen.importPasswordTries, int(tries.size()));
         QCOMPARE(seen.importDialogStayedOpen, tries.contains(QStringLiteral("wrong")));
         QStringList refusals;
@@ -754,22 +756,16 @@ private slots:
 
     void anUnprotectedVidNeverAsksForAPassword()
     {
-        CVidWriter writer(ExchangeFormat::Vid3, "");
-        CVidItem record;
-        record.texts = { "Open", "user", "secret" };
-        writer.WriteItem(record);
-        const QString path = FilePath(QStringLiteral("open.vid"));
-        QVERIFY(WriteAll(path, QByteArray::fromStdString(writer.Text())));
+        const QString path = OneRecordVid(QStringLiteral("open.vid"), "Open", "");
         ScopedMessages messages;
         Session session;
         QVERIFY(session.Started());
         DialogAnswers answers;
         answers.importPasswords = { "anything" };
-        DialogsSeen seen;
-        DialogDriver driver(answers, seen);
-        ImportThroughMenu(session, Command::ImportVid, path, "Beta");
+        const DialogsSeen seen = ImportThroughMenu(session, Command::ImportVid, path, "Beta", answers);
         QCOMPARE(seen.importPasswordTries, 0);
         QCOMPARE(session.CountLive("Open"), 1);
+        QCOMPARE(messages->Texts(), QStringList());
     }
 
     void filesThatCannotBeImported_data()
