@@ -84,13 +84,26 @@ public:
         m_last = Clock::now();
         m_timer.start();
     }
-    void Stop() { m_timer.stop(); }
+    // The last gap too: the command may return before the loop ticks again.
+    void Stop()
+    {
+        Tick();
+        m_timer.stop();
+    }
     // From here on the gaps count as the view's rebuild.
     void RebuildStarts() { m_rebuilding = true; }
     double ImportGap() const { return m_importGap; }
     double RebuildGap() const { return m_rebuildGap; }
 
 private:
+    void Tick()
+    {
+        const Clock::time_point now = Clock::now();
+        double& longest = m_rebuilding ? m_rebuildGap : m_importGap;
+        longest = std::max(longest, Milliseconds(now - m_last));
+        m_last = now;
+    }
+
     QTimer m_timer;
     Clock::time_point m_last;
     std::atomic<bool> m_rebuilding { false };
@@ -191,7 +204,8 @@ int main(int argc, char* argv[])
     std::printf("import   %8.3f s   %6.0f records/s   import / plain %.2f   aim 1.30\n", importSeconds,
                 count / importSeconds, importSeconds / plainSeconds);
     std::printf(
-        "blocked  %8.1f ms during the import (aim 100 ms), %.1f ms in the view's rebuild at its end\n",
+        "blocked  %8.1f ms during the import, %.1f ms from the hand-over to the view to the command's end "
+        "(aim 100 ms)\n",
         watch.ImportGap(), watch.RebuildGap());
     SetDesktopFileHooks({});
     app.GetMainFrame()->close();

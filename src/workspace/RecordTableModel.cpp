@@ -68,6 +68,27 @@ void CRecordTableModel::SetRecords(std::vector<CRecord*> records, CSortKey key)
     endResetModel();
 }
 
+std::vector<CRecord*> CRecordTableModel::SortedCopy(std::vector<CRecord*> records, CSortKey key) const
+{
+    const RecordCompareContext context(m_types, m_groups, m_locale);
+    SortRecords(records, key, context);
+    return records;
+}
+
+void CRecordTableModel::SetSortedRecords(std::vector<CRecord*> records, std::vector<CRecord*> sorted,
+                                         CSortKey key)
+{
+    beginResetModel();
+    m_loaded = std::move(records);
+    IndexLoadedRows();
+    m_sortKey = key;
+    RefreshNames();
+    m_sorted = std::move(sorted);
+    IndexSortedRows();
+    Refilter();
+    endResetModel();
+}
+
 void CRecordTableModel::Sort(CSortKey key)
 {
     beginResetModel();

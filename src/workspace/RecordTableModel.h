@@ -42,6 +42,12 @@ public:
 
     // The records of the current type and group, in list order; sorted by the key.
     void SetRecords(std::vector<CRecord*> records, CSortKey key);
+    // The records in the order SetRecords would give them. Reads only the
+    // records and the type and group lists, so a worker may call it while the
+    // user interface thread goes on (and changes none of them).
+    std::vector<CRecord*> SortedCopy(std::vector<CRecord*> records, CSortKey key) const;
+    // SetRecords with the order already made by SortedCopy.
+    void SetSortedRecords(std::vector<CRecord*> records, std::vector<CRecord*> sorted, CSortKey key);
     void Sort(CSortKey key);
     void SetSearch(const CSearchFilter& filter);
     // Drops removed records from the rows.

@@ -40,6 +40,12 @@
 
 namespace {
 
+// Imported records are shown among all types of the group, by field 1.
+CSortKey ImportedRecordsOrder()
+{
+    return CSortKey::Make(RecordColumn::FirstField, true);
+}
+
 // Trees of at most this many records open fully; larger ones start folded.
 constexpr int kExpandAllLimit = 2000;
 constexpr int kSmartRows = 3;
@@ -399,7 +405,8 @@ void CTessarinDesktopView::ConnectSignals()
             &CTessarinDesktopView::OnRecordDroppedOnType);
 
     connect(m_detail, &CTessarinDetailView::EditRequested, this, &CTessarinDesktopView::RequestEdit);
-    connect(m_detail, &CTessarinDetailView::AttachmentRequested, this, &CTessarinDesktopView::OfferAttachment);
+    connect(m_detail, &CTessarinDetailView::AttachmentRequested, this,
+            &CTessarinDesktopView::OfferAttachment);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
         if (m_detail->isVisible())
             m_detailWidth = std::max(m_splitter->sizes().value(1), CAppPrefs::kMinimumDetailPaneWidth);
@@ -607,10 +614,20 @@ void CTessarinDesktopView::RequestRebuild()
 
 void CTessarinDesktopView::ReportImportedRecords(const std::vector<CRecord*>& records)
 {
-    if (IsGuiThread())
+    if (IsGuiThread()) {
         OnRecordsImported(records);
-    else
-        emit RecordsImported(records);
+        return;
+    }
+    // The worker waits for the rebuild anyway: it sorts the list the rebuild
+    // shows (all types of the group, by field 1), while the user interface
+    // thread, in the progress window's loop, changes none of what it reads.
+    if (m_presentation == List) {
+        PreparedList prepared { ALL_ITEMS_UID, m_currentGroup, ImportedRecordsOrder(), {}, {} };
+        prepared.records = m_app.GetDatabase().GetRecords().GetMatches(prepared.type, prepared.group);
+        prepared.sorted = m_listModel->SortedCopy(prepared.records, prepared.key);
+        m_preparedList = std::move(prepared);
+    }
+    emit RecordsImported(records);
 }
 
 void CTessarinDesktopView::ReportSelectedRecordsRemoved()
@@ -792,8 +809,14 @@ void CTessarinDesktopView::RebuildList()
     CRecord* current = m_listModel->RecordAt(m_listView->currentIndex().row());
     QuietSelection quiet(m_quietSelection);
     m_listModel->SetSearch(m_filter);
-    m_listModel->SetRecords(m_app.GetDatabase().GetRecords().GetMatches(m_currentType, m_currentGroup),
-                            m_sortKey);
+    if (m_preparedList && m_preparedList->type == m_currentType && m_preparedList->group == m_currentGroup
+        && m_preparedList->key == m_sortKey)
+        m_listModel->SetSortedRecords(std::move(m_preparedList->records), std::move(m_preparedList->sorted),
+                                      m_sortKey);
+    else
+        m_listModel->SetRecords(m_app.GetDatabase().GetRecords().GetMatches(m_currentType, m_currentGroup),
+                                m_sortKey);
+    m_preparedList.reset();
     RestoreListSelection(kept, current);
     ShowSortIndicator();
 }
@@ -1272,8 +1295,9 @@ void CTessarinDesktopView::OnRecordsImported(const std::vector<CRecord*>& record
         ApplyColumnLayout(true);
     }
     FillSelectors();
-    m_sortKey = CSortKey::Make(RecordColumn::FirstField, true);
+    m_sortKey = ImportedRecordsOrder();
     RebuildPresentation(nullptr);
+    m_preparedList.reset();
     ShowSelectedRecord();
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCategoryItem;
@@ -367,6 +368,17 @@ private:
     bool m_layoutChanged = false; // by the user, since it was applied or saved
     bool m_menusInstalled = false;
     std::function<void(ItemKind kind)> m_manage;
+    // The list an import's worker sorted for the rebuild that shows its records,
+    // so that the user interface thread does not sort a large list itself.
+    struct PreparedList
+    {
+        CUID type;
+        CUID group;
+        CSortKey key;
+        std::vector<CRecord*> records;
+        std::vector<CRecord*> sorted;
+    };
+    std::optional<PreparedList> m_preparedList;
 
     // Widgets.
     CWorkspaceBar* m_bar = nullptr;

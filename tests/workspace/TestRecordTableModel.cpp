@@ -110,6 +110,24 @@ private slots:
         QVERIFY(model->Rows() == up);
     }
 
+    // An order sorted beforehand (on a worker) is shown as SetRecords would
+    // show it, search included.
+    void anOrderSortedBeforehandShowsTheSame()
+    {
+        const CSearchFilter search("pw", false, false, CSearchFilter::kAllFields);
+        const CSortKey key = CSortKey::Make(RecordColumn::FirstField, true);
+        auto sortedHere = MakeModel(key, search);
+        auto sortedBefore = MakeModel(CSortKey::Make(RecordColumn::Type, false), search);
+        const std::vector<CRecord*> records = m_safe.records.GetMatches(ALL_ITEMS_UID, ALL_ITEMS_UID);
+        sortedBefore->SetSortedRecords(records, sortedBefore->SortedCopy(records, key), key);
+        QVERIFY(sortedBefore->Rows() == sortedHere->Rows());
+        QCOMPARE(sortedBefore->GetSortKey(), key);
+        // Later changes find their place in it as in any other.
+        sortedBefore->Sort(key.AfterHeaderClick(RecordColumn::FirstField));
+        sortedHere->Sort(key.AfterHeaderClick(RecordColumn::FirstField));
+        QVERIFY(sortedBefore->Rows() == sortedHere->Rows());
+    }
+
     void searchKeepsTheOrder()
     {
         auto model = MakeModel(CSortKey::Make(RecordColumn::FirstField, false),
