@@ -895,6 +895,25 @@ private slots:
         QCOMPARE(int64_t(Beta(session).size()), 1 + written);
     }
 
+    void anExportThatCannotBeWrittenSaysSoAndOffersNoMail()
+    {
+        ScopedMessages messages;
+        Session session;
+        QVERIFY(session.Started());
+        QVERIFY(session.Select("Plain Note"));
+        DesktopAnswers desktop;
+        desktop.saveFile = FilePath(QStringLiteral("no such folder/out.csv"));
+        DialogsSeen seen;
+        DialogDriver driver({}, seen);
+        session.View().RunCommand(Command::ExportCsv);
+        QCOMPARE(messages->Texts(),
+                 QStringList({ LoadString(StringId::ExportFileNotCreated),
+                               LoadString(StringId::ExportFileNotWritten) }));
+        QCOMPARE(messages->Requests().back().icon, MessageIcon::Warning);
+        QVERIFY(desktop.mails.empty());
+        QVERIFY(!QFile::exists(desktop.saveFile));
+    }
+
     void exportWarnsBeforeLongNotesAreCut()
     {
         ScopedMessages messages;
