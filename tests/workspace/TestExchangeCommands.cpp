@@ -373,6 +373,34 @@ private:
         return seen;
     }
 
+    // What an export command showed and handed to the desktop.
+    struct ExportSeen
+    {
+        DialogsSeen dialogs;
+        QStringList captions;
+        QStringList filters;
+        std::vector<DesktopAnswers::Mail> mails;
+    };
+
+    // Runs an export command, the file chooser answering target (the folder
+    // chooser too, for a vID5 folder) and the dialogs as answers say.
+    static ExportSeen ExportThroughMenu(SignedInSession& session, Command command, const QString& target,
+                                        const DialogAnswers& answers = {})
+    {
+        DesktopAnswers desktop;
+        desktop.saveFile = target;
+        desktop.folder = target;
+        ExportSeen seen;
+        {
+            DialogDriver driver(answers, seen.dialogs);
+            session.View().RunCommand(command);
+        }
+        seen.captions = desktop.captions;
+        seen.filters = desktop.filters;
+        seen.mails = desktop.mails;
+        return seen;
+    }
+
     // A vID 3.0 file of one record, with a password or none.
     QString OneRecordVid(const QString& fileName, const std::string& name, const std::string& password)
     {
@@ -433,34 +461,28 @@ private slots:
                                        [](const Values& v) { return v.name == "Web Two"; }) };
 
         const QString path = FilePath(csv ? QStringLiteral("out.csv") : QStringLiteral("out.vid"));
-        {
-            DesktopAnswers desktop;
-            desktop.saveFile = path;
-            DialogAnswers answers;
-            answers.exportChoice = choice;
-            answers.withAttachments = false;
-            answers.exportPassword = password;
-            DialogsSeen seen;
-            DialogDriver driver(answers, seen);
-            messages->QueueAnswer(MessageAnswer::Ok); // done
-            messages->QueueAnswer(mail ? MessageAnswer::Yes : MessageAnswer::No);
-            session.View().RunCommand(Command(command));
-            QCOMPARE(seen.exportDialogs, 1);
-            QCOMPARE(seen.tips, csv ? 0 : 1);
-            QVERIFY(seen.allChoiceEnabled);
-            QCOMPARE(messages->Texts(),
-                     QStringList({ LoadString(StringId::ExportSucceeded),
-                                   LoadString(StringId::MailExportQuestion) }));
-            QCOMPARE(desktop.captions, QStringList { "Export File" });
-            QCOMPARE(desktop.filters,
-                     QStringList { csv ? QStringLiteral("CSV Files (*.csv)")
-                                       : QStringLiteral("vID Files (*.vid)") });
-            QCOMPARE(desktop.mails.size(), std::size_t(mail ? 1 : 0));
-            if (mail) {
-                QCOMPARE(desktop.mails[0].subject, QStringLiteral("Exported File"));
-                QCOMPARE(desktop.mails[0].path, path);
-                QCOMPARE(desktop.mails[0].bytes, ReadAll(path));
-            }
+        DialogAnswers exportAnswers;
+        exportAnswers.exportChoice = choice;
+        exportAnswers.withAttachments = false;
+        exportAnswers.exportPassword = password;
+        messages->QueueAnswer(MessageAnswer::Ok); // done
+        messages->QueueAnswer(mail ? MessageAnswer::Yes : MessageAnswer::No);
+        const ExportSeen seen = ExportThroughMenu(session, Command(command), path, exportAnswers);
+        QCOMPARE(seen.dialogs.exportDialogs, 1);
+        QCOMPARE(seen.dialogs.tips, csv ? 0 : 1);
+        QVERIFY(seen.dialogs.allChoiceEnabled);
+        QCOMPARE(
+            messages->Texts(),
+            QStringList({ LoadString(StringId::ExportSucceeded), LoadString(StringId::MailExportQuestion) }));
+        QCOMPARE(seen.captions, QStringList { "Export File" });
+        QCOMPARE(
+            seen.filters,
+            QStringList { csv ? QStringLiteral("CSV Files (*.csv)") : QStringLiteral("vID Files (*.vid)") });
+        QCOMPARE(seen.mails.size(), std::size_t(mail ? 1 : 0));
+        if (mail) {
+            QCOMPARE(seen.mails[0].subject, QStringLiteral("Exported File"));
+            QCOMPARE(seen.mails[0].path, path);
+            QCOMPARE(seen.mails[0].bytes, ReadAll(path));
         }
         QCOMPARE(Mode(path), mode_t(0600));
         const QByteArray bytes = ReadAll(path);
@@ -502,28 +524,22 @@ private slots:
         QVERIFY(QDir().mkpath(location));
         // A name typed with the ending gets a second one.
         const QString folder = QDir(location).filePath(QStringLiteral("Backup.vid.vid"));
-        {
-            DesktopAnswers desktop;
-            desktop.folder = location;
-            DialogAnswers answers;
-            answers.exportChoice = QStringLiteral("allChoice");
-            answers.fileName = QStringLiteral("Backup.vid");
-            DialogsSeen seen;
-            DialogDriver driver(answers, seen);
-            messages->QueueAnswer(MessageAnswer::Ok);
-            messages->QueueAnswer(MessageAnswer::Yes); // mail it
-            session.View().RunCommand(Command::ExportVid);
-            QVERIFY(seen.attachmentsEnabled);
-            QCOMPARE(desktop.captions, QStringList { "Choose the location..." });
-            QCOMPARE(messages->Texts(),
-                     QStringList({ LoadString(StringId::ExportSucceeded),
-                                   LoadString(StringId::MailExportQuestion) }));
-            // The archive went to the mail client and is gone afterwards.
-            QCOMPARE(desktop.mails.size(), std::size_t(1));
-            QCOMPARE(desktop.mails[0].path, folder + QStringLiteral(".zip"));
-            QVERIFY(desktop.mails[0].bytes.startsWith("PK"));
-            QVERIFY(!QFile::exists(folder + QStringLiteral(".zip")));
-        }
+        DialogAnswers answers;
+        answers.exportChoice = QStringLiteral("allChoice");
+        answers.fileName = QStringLiteral("Backup.vid");
+        messages->QueueAnswer(MessageAnswer::Ok);
+        messages->QueueAnswer(MessageAnswer::Yes); // mail it
+        const ExportSeen seen = ExportThroughMenu(session, Command::ExportVid, location, answers);
+        QVERIFY(seen.dialogs.attachmentsEnabled);
+        QCOMPARE(seen.captions, QStringList { "Choose the location..." });
+        QCOMPARE(
+            messages->Texts(),
+            QStringList({ LoadString(StringId::ExportSucceeded), LoadString(StringId::MailExportQuestion) }));
+        // The archive went to the mail client and is gone afterwards.
+        QCOMPARE(seen.mails.size(), std::size_t(1));
+        QCOMPARE(seen.mails[0].path, folder + QStringLiteral(".zip"));
+        QVERIFY(seen.mails[0].bytes.startsWith("PK"));
+        QVERIFY(!QFile::exists(folder + QStringLiteral(".zip")));
         const QString vid = QDir(folder).filePath(QStringLiteral("Backup.vid.vid"));
         QVERIFY(QFileInfo(vid).isFile());
         QCOMPARE(Mode(vid), mode_t(0600));
@@ -575,16 +591,12 @@ private slots:
         const QString folder = QDir(location).filePath(QStringLiteral("Safe.vid"));
         QVERIFY(QDir().mkpath(QDir(folder).filePath(QStringLiteral("Files"))));
         QVERIFY(WriteAll(QDir(folder).filePath(QStringLiteral("Files/stale.tfa")), "old"));
-        DesktopAnswers desktop;
-        desktop.folder = location;
         DialogAnswers answers;
         answers.fileName = QStringLiteral("Safe");
-        DialogsSeen seen;
-        DialogDriver driver(answers, seen);
         messages->QueueAnswer(MessageAnswer::Yes); // replace it
         messages->QueueAnswer(MessageAnswer::Ok);
         messages->QueueAnswer(MessageAnswer::No); // no mail
-        session.View().RunCommand(Command::ExportVid);
+        const ExportSeen seen = ExportThroughMenu(session, Command::ExportVid, location, answers);
         QCOMPARE(messages->Texts(),
                  QStringList({ LoadString(StringId::FileNameExists), LoadString(StringId::ExportSucceeded),
                                LoadString(StringId::MailExportQuestion) }));
@@ -592,7 +604,7 @@ private slots:
         QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("Files/")
                                                     + QString::fromStdString(m_recordIds.at("Web One"))
                                                     + QStringLiteral(".tfa"))));
-        QVERIFY(desktop.mails.empty());
+        QVERIFY(seen.mails.empty());
     }
 
     void aSelectionWithoutAttachmentsGivesOneFile()
@@ -601,16 +613,12 @@ private slots:
         Session session;
         QVERIFY(session.Started());
         QVERIFY(session.Select("Plain Note"));
-        DesktopAnswers desktop;
-        desktop.saveFile = FilePath(QStringLiteral("plain.vid"));
-        DialogsSeen seen;
-        DialogDriver driver({}, seen);
+        const QString path = FilePath(QStringLiteral("plain.vid"));
         messages->QueueAnswer(MessageAnswer::Ok);
         messages->QueueAnswer(MessageAnswer::No);
-        session.View().RunCommand(Command::ExportMail);
-        QVERIFY(!seen.attachmentsEnabled);
-        QCOMPARE(DetectFormat(ReadAll(desktop.saveFile).toStdString()), ExchangeFormat::Vid3);
-        QCOMPARE(ReadVid(ReadAll(desktop.saveFile)).size(), std::size_t(1));
+        QVERIFY(!ExportThroughMenu(session, Command::ExportMail, path).dialogs.attachmentsEnabled);
+        QCOMPARE(DetectFormat(ReadAll(path).toStdString()), ExchangeFormat::Vid3);
+        QCOMPARE(ReadVid(ReadAll(path)).size(), std::size_t(1));
     }
 
     void theTipCanBeTurnedOff()
@@ -619,31 +627,21 @@ private slots:
         Session session;
         QVERIFY(session.Started());
         QVERIFY(session.Select("Plain Note"));
-        DesktopAnswers desktop;
-        desktop.saveFile = FilePath(QStringLiteral("tip.vid"));
-        {
-            DialogAnswers answers;
-            answers.tipContinue = false;
-            DialogsSeen seen;
-            DialogDriver driver(answers, seen);
-            session.View().RunCommand(Command::ExportVid);
-            QCOMPARE(seen.tips, 1);
-            QCOMPARE(seen.exportDialogs, 0); // anything but Continue stops
-        }
-        {
-            DialogAnswers answers;
-            answers.tipDontShowAgain = true;
-            DialogsSeen seen;
-            DialogDriver driver(answers, seen);
-            session.View().RunCommand(Command::ExportVid);
-            QCOMPARE(seen.tips, 1);
-            QCOMPARE(seen.exportDialogs, 1);
-        }
+        const QString path = FilePath(QStringLiteral("tip.vid"));
+        DialogAnswers cancel;
+        cancel.tipContinue = false;
+        DialogsSeen seen = ExportThroughMenu(session, Command::ExportVid, path, cancel).dialogs;
+        QCOMPARE(seen.tips, 1);
+        QCOMPARE(seen.exportDialogs, 0); // anything but Continue stops
+
+        DialogAnswers turnOff;
+        turnOff.tipDontShowAgain = true;
+        seen = ExportThroughMenu(session, Command::ExportVid, path, turnOff).dialogs;
+        QCOMPARE(seen.tips, 1);
+        QCOMPARE(seen.exportDialogs, 1);
         // The export half is cleared; the import tip stays on.
         QCOMPARE(CAppPrefMgr::GetInstance()->GetExportImportTip(), 0x10000);
-        DialogsSeen seen;
-        DialogDriver driver({}, seen);
-        session.View().RunCommand(Command::ExportVid);
+        seen = ExportThroughMenu(session, Command::ExportVid, path).dialogs;
         QCOMPARE(seen.tips, 0);
         QCOMPARE(seen.exportDialogs, 1);
     }
@@ -671,13 +669,11 @@ private slots:
         const std::string group
             = personalGroup ? (limited ? m_limitedId : m_groupIds.at("Personal")) : m_groupIds.at("Alpha");
         session.View().ChooseGroup(CUID::FromString(group));
-        DesktopAnswers desktop;
-        desktop.saveFile = FilePath(QStringLiteral("rights.csv"));
         DialogAnswers answers;
         answers.exportChoice = QStringLiteral("allChoice");
-        DialogsSeen seen;
-        DialogDriver driver(answers, seen);
-        session.View().RunCommand(Command::ExportCsv);
+        const DialogsSeen seen
+            = ExportThroughMenu(session, Command::ExportCsv, FilePath(QStringLiteral("rights.csv")), answers)
+                  .dialogs;
         if (refused) {
             QCOMPARE(messages->Texts(), QStringList { "You don't have privilege to export records." });
             QCOMPARE(seen.exportDialogs, 0);
@@ -901,17 +897,14 @@ private slots:
         Session session;
         QVERIFY(session.Started());
         QVERIFY(session.Select("Plain Note"));
-        DesktopAnswers desktop;
-        desktop.saveFile = FilePath(QStringLiteral("no such folder/out.csv"));
-        DialogsSeen seen;
-        DialogDriver driver({}, seen);
-        session.View().RunCommand(Command::ExportCsv);
+        const QString path = FilePath(QStringLiteral("no such folder/out.csv"));
+        const ExportSeen seen = ExportThroughMenu(session, Command::ExportCsv, path);
         QCOMPARE(messages->Texts(),
                  QStringList({ LoadString(StringId::ExportFileNotCreated),
                                LoadString(StringId::ExportFileNotWritten) }));
         QCOMPARE(messages->Requests().back().icon, MessageIcon::Warning);
-        QVERIFY(desktop.mails.empty());
-        QVERIFY(!QFile::exists(desktop.saveFile));
+        QVERIFY(seen.mails.empty());
+        QVERIFY(!QFile::exists(path));
     }
 
     void exportWarnsBeforeLongNotesAreCut()
@@ -922,14 +915,11 @@ private slots:
         CRecord* record = session.Select("Plain Note");
         QVERIFY(record);
         record->SetNote(std::string(5000, 'n')); // as another client may have stored it
-        DesktopAnswers desktop;
-        desktop.saveFile = FilePath(QStringLiteral("long.csv"));
-        DialogsSeen seen;
-        DialogDriver driver({}, seen);
+        const QString path = FilePath(QStringLiteral("long.csv"));
         messages->QueueAnswer(MessageAnswer::No);
-        session.View().RunCommand(Command::ExportCsv);
+        ExportThroughMenu(session, Command::ExportCsv, path);
         QCOMPARE(messages->Texts(), QStringList { LoadString(StringId::ExportTextsCut).arg(1) });
-        QVERIFY(!QFile::exists(desktop.saveFile));
+        QVERIFY(!QFile::exists(path));
     }
 };
 
