@@ -22,6 +22,7 @@
 #include "platform/MailClient.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Strings.h"
+#include "security/WipeSecret.h"
 #include "storage/AppPrefs.h"
 #include "storage/DatabaseObj.h"
 #include "workspace/ExportImportTipDlg.h"
@@ -59,13 +60,6 @@ QString DialogFilter(StringId id)
 QString WithAppName(StringId id)
 {
     return LoadString(id).replace(QStringLiteral("%s"), ApplicationTitle());
-}
-
-// Overwrites a secret before its memory goes back to the allocator.
-void Wipe(std::string& secret)
-{
-    std::fill(secret.begin(), secret.end(), '\0');
-    secret.clear();
 }
 
 // A secret typed in a dialog as the bytes the exchange files use.
@@ -300,7 +294,7 @@ void CTessarinDesktopView::ExportRecords(ExportKind kind)
         plan.password = PasswordBytes(password.Password());
     }
     const bool written = RunExport(this, plan, m_app.GetDatabase());
-    Wipe(plan.password);
+    WipeSecret(plan.password);
     if (written)
         OfferMail(this, plan.path, plan.folder);
 }

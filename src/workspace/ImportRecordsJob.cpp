@@ -7,6 +7,7 @@
 #include "model/ItemLists.h"
 #include "model/Record.h"
 #include "platform/GuiThread.h"
+#include "security/WipeSecret.h"
 #include "storage/DatabaseObj.h"
 
 #include <QElapsedTimer>
@@ -44,8 +45,7 @@ CImportRecordsJob::Run(QWidget* parent, const std::function<void(const std::vect
         },
         parent);
     // The password is a secret: it goes as soon as the work no longer needs it.
-    std::fill(m_source.password.begin(), m_source.password.end(), '\0');
-    m_source.password.clear();
+    WipeSecret(m_source.password);
     return result;
 }
 
