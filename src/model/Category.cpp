@@ -1,6 +1,7 @@
 #include "model/Category.h"
 
 #include "model/IdTextList.h"
+#include "model/ItemLists.h"
 
 #include <algorithm>
 
@@ -125,7 +126,40 @@ CTypeItem::CTypeItem()
         SetFieldText(i, std::string(DefaultFieldLabel(i)));
 }
 
+void CTypeItem::CopyFrom(const CBaseItem& other)
+{
+    if (&other == this)
+        return;
+    CCategory::CopyFrom(other);
+    if (const auto* type = dynamic_cast<const CTypeItem*>(&other))
+        m_columns = type->m_columns;
+}
+
 // --- CCategoryItem ---
+
+void CCategoryItem::CopyFrom(const CBaseItem& other)
+{
+    if (&other == this)
+        return;
+    CCategory::CopyFrom(other);
+    if (const auto* group = dynamic_cast<const CCategoryItem*>(&other)) {
+        m_subgroups = group->m_subgroups;
+        m_members = group->m_members;
+        m_recordPermission = group->m_recordPermission;
+        m_groupPermissionPrevails = group->m_groupPermissionPrevails;
+    }
+}
+
+void CCategoryItem::MergeSubgroupMembers(const CCategoryList& groups)
+{
+    for (const std::string& id : m_subgroups) {
+        const CCategoryItem* nested = groups.FindGroup(CUID::FromString(id));
+        if (!nested || nested == this)
+            continue;
+        for (const std::string& member : nested->GetMembers())
+            AddMember(member);
+    }
+}
 
 bool CCategoryItem::ContainsMember(std::string_view userId) const
 {

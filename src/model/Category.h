@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class CCategoryList;
+
 // A named item: the common part of types and groups. Items whose identifier has
 // seven leading zero bytes were made with the database and are protected.
 class CCategory : public CBaseItem
@@ -84,6 +86,8 @@ public:
     CTypeItem();
 
     ItemKind GetKind() const override { return ItemKind::Type; }
+    // Also copies the column layout.
+    void CopyFrom(const CBaseItem& other) override;
 
     const CShowColumns& GetColumns() const { return m_columns; }
     CShowColumns& GetColumns() { return m_columns; }
@@ -99,6 +103,8 @@ class CCategoryItem : public CCategory
 {
 public:
     ItemKind GetKind() const override { return ItemKind::Group; }
+    // Also copies members, subgroups and the record permissions.
+    void CopyFrom(const CBaseItem& other) override;
 
     // Identifiers (16-digit text) of the member users; compared without case.
     const std::vector<std::string>& GetMembers() const { return m_members; }
@@ -122,6 +128,11 @@ public:
     // False when override is non-zero; otherwise the given bit of the group's
     // record permission word.
     bool TestRecordPermission(int override, int bit) const;
+
+    // Takes in the members of the groups nested directly under this one that it
+    // does not have yet. One level only: what is nested deeper is not followed,
+    // and nested groups not found in the list are skipped.
+    void MergeSubgroupMembers(const CCategoryList& groups);
 
 private:
     std::vector<std::string> m_subgroups;

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStringList>
 #include <algorithm>
@@ -40,6 +41,10 @@ QMessageBox::StandardButtons boxButtons(MessageButtons buttons)
     case MessageButtons::OkCancel:
         return QMessageBox::Ok | QMessageBox::Cancel;
     case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::YesNoBackup: // the third button is added by name
         return QMessageBox::Yes | QMessageBox::No;
     case MessageButtons::Ok:
         break;
@@ -92,10 +97,18 @@ MessageAnswer showBox(const MessageRequest& request)
         if (auto* details = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
             details->setTextFormat(Qt::PlainText);
     }
-    if (request.buttons == MessageButtons::YesNo)
+    QPushButton* backup = nullptr;
+    if (request.buttons == MessageButtons::YesNoBackup) {
+        backup = box.addButton(QStringLiteral("Backup"), QMessageBox::ActionRole);
+        box.setEscapeButton(QMessageBox::No);
+    }
+    if (request.buttons != MessageButtons::Ok && request.buttons != MessageButtons::OkCancel)
         box.setDefaultButton(request.noIsDefault ? QMessageBox::No : QMessageBox::Yes);
     keepCaptionAndDetailsReadable(box, request.details);
-    return answerOf(box.exec());
+    const int button = box.exec();
+    if (backup && box.clickedButton() == backup)
+        return MessageAnswer::Backup;
+    return answerOf(button);
 }
 
 // Closing a message box with the window's close button counts as its negative answer.
@@ -105,7 +118,10 @@ MessageAnswer closedAnswer(MessageButtons buttons)
     case MessageButtons::OkCancel:
         return MessageAnswer::Cancel;
     case MessageButtons::YesNo:
+    case MessageButtons::YesNoBackup:
         return MessageAnswer::No;
+    case MessageButtons::YesNoCancel:
+        return MessageAnswer::Cancel;
     case MessageButtons::Ok:
         break;
     }
@@ -162,7 +178,16 @@ MessageAnswer RecordingMessageSink::Show(const MessageRequest& request)
         m_answers.erase(m_answers.begin());
         return answer;
     }
-    return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    switch (request.buttons) {
+    case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel:
+    case MessageButtons::YesNoBackup:
+        return MessageAnswer::Yes;
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel:
+        break;
+    }
+    return MessageAnswer::Ok;
 }
 
 QStringList RecordingMessageSink::Texts() const

@@ -24,6 +24,9 @@ enum class MessageButtons
     Ok,
     OkCancel,
     YesNo,
+    YesNoCancel,
+    // "Yes", "No", "Backup", in this order: a deletion that can first keep a copy.
+    YesNoBackup,
 };
 
 enum class MessageAnswer
@@ -32,6 +35,7 @@ enum class MessageAnswer
     Cancel,
     Yes,
     No,
+    Backup,
 };
 
 struct MessageRequest
