@@ -262,6 +262,23 @@ void CBasicProgressBar::SetText(const QString& text)
         Qt::QueuedConnection);
 }
 
+void CBasicProgressBar::SetMode(int mode)
+{
+    QPointer<ProgressWindow> window = current;
+    if (!window)
+        return;
+    lastMode = mode;
+    QMetaObject::invokeMethod(
+        window.data(),
+        [window, mode] {
+            if (!window)
+                return;
+            window->setWindowTitle(Title(mode));
+            window->setLabelText(Text(mode));
+        },
+        Qt::QueuedConnection);
+}
+
 int CBasicProgressBar::LastMode()
 {
     return lastMode.load();

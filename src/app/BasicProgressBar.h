@@ -51,6 +51,9 @@ public:
 
     // Replaces the window's text; callable from the work. Ignored without a window.
     static void SetText(const QString& text);
+    // Shows another mode's title and text in the window that is up (one job of
+    // two steps, such as a backup followed by a deletion); callable from the work.
+    static void SetMode(int mode);
 
     // True while a window is up (for tests and for code that must not start another).
     static bool IsRunning();

@@ -9,6 +9,7 @@
 #include "exchange/LogEvents.h"
 #include "model/Cp1252.h"
 #include "model/SmartTypes.h"
+#include "platform/EditingDialogs.h"
 #include "platform/GuiThread.h"
 #include "platform/MessageBoxes.h"
 #include "platform/OneInstance.h"
@@ -35,9 +36,6 @@ namespace {
 
 CTessarinDesktopApp* theApp = nullptr;
 std::atomic<bool> reloadInProgress { false };
-
-const char* const kEditorTitles[]
-    = { "Detail View", "Define Category", "Define Type", "Edit Types", "Edit Categories" };
 
 std::optional<std::string> signInWithDialog()
 {
@@ -557,14 +555,5 @@ void CTessarinDesktopApp::OpenUserGuide()
 
 bool CTessarinDesktopApp::IsEditorOpen()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (const QWidget* window : windows) {
-        if (!qobject_cast<const QDialog*>(window) || !window->isVisible())
-            continue;
-        for (const char* title : kEditorTitles) {
-            if (window->windowTitle() == QLatin1String(title))
-                return true;
-        }
-    }
-    return false;
+    return IsEditingDialogOpen();
 }

@@ -5,6 +5,7 @@
 #include "model/DateForms.h"
 #include "model/ItemLists.h"
 #include "model/User.h"
+#include "platform/EditingDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
@@ -89,7 +90,8 @@ CDetailViewDlg::CDetailViewDlg(CTessarinDesktopView& view, CDatabaseObj& databas
     , m_user(user)
 {
     m_ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Detail View")); // the main view finds an open editor by it
+    setWindowTitle(QStringLiteral("Detail View"));
+    MarkAsEditingDialog(this);
     m_ui->typeBox->setPlaceholderText(LoadString(StringId::SelectTypeCue));
     m_ui->groupBox->setPlaceholderText(LoadString(StringId::SelectGroupCue));
 

@@ -27,6 +27,7 @@
 #include "storage/DatabaseObj.h"
 #include "workspace/ExportImportTipDlg.h"
 #include "workspace/ExportRecordsDlg.h"
+#include "workspace/ExportWriting.h"
 #include "workspace/GetExportPasswordDlg.h"
 #include "workspace/GetFileNameDlg.h"
 #include "workspace/GetImportPasswordDlg.h"
@@ -44,19 +45,6 @@ namespace {
 using ExportKind = CTessarinDesktopView::ExportKind;
 using TipKind = CExportImportTipDlg::TipKind;
 
-// The strings table keeps file filters as "Name (*.x)|*.x|...||"; the file
-// dialogs take the names, which carry their patterns, joined by ";;".
-QString DialogFilter(StringId id)
-{
-    const QStringList parts = LoadString(id).split(QLatin1Char('|'));
-    QStringList names;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (!parts[i].isEmpty())
-            names << parts[i];
-    }
-    return names.join(QStringLiteral(";;"));
-}
-
 QString WithAppName(StringId id)
 {
     return LoadString(id).replace(QStringLiteral("%s"), ApplicationTitle());
@@ -66,11 +54,6 @@ QString WithAppName(StringId id)
 std::string PasswordBytes(const QString& typed)
 {
     return ToCp1252(typed).value_or(std::string());
-}
-
-std::vector<const CRecord*> ConstRecords(const std::vector<CRecord*>& records)
-{
-    return { records.begin(), records.end() };
 }
 
 std::vector<CRecord*> LiveOnly(std::vector<CRecord*> records)
@@ -117,78 +100,14 @@ bool PassTip(TipKind kind, const CUserItem* user, QWidget* parent)
     return true;
 }
 
-// What an export writes and where.
-struct ExportPlan
-{
-    ExportKind kind = ExportKind::Vid;
-    std::vector<CRecord*> records;
-    bool folder = false; // a vID5 folder: version 4.0 with the attachments
-    QString path; // the file, or for a vID5 folder the folder itself
-    std::string password;
-};
-
-struct ExportOutcome
-{
-    ExportFileStatus status = ExportFileStatus::Ok;
-    std::size_t attachmentsFailed = 0;
-};
-
-ExportOutcome WriteExport(const ExportPlan& plan, const CDatabaseObj& database)
-{
-    const std::vector<const CRecord*> records = ConstRecords(plan.records);
-    if (plan.kind == ExportKind::Csv)
-        return { WriteCsvExport(plan.path, records, database.GetTypes(), database.GetGroups()), 0 };
-    if (plan.folder) {
-        const QFileInfo folder(plan.path);
-        const VidFolderExport written
-            = ExportVidFolder(folder.absolutePath(), folder.fileName(), records, database.GetTypes(),
-                              database.GetGroups(), plan.password);
-        return { written.status, written.attachmentsFailed };
-    }
-    VidExportOptions options;
-    options.password = plan.password;
-    std::string text = BuildVidText(records, database.GetTypes(), database.GetGroups(), options);
-    const ExportFileStatus status = WriteExportFile(plan.path, text);
-    return { status, 0 };
-}
-
-bool ChooseExportTarget(QWidget* parent, ExportKind kind, bool folder, QString& path)
-{
-    if (folder) {
-        const QString location = ChooseFolder(parent, LoadString(StringId::ChooseExportLocation));
-        if (location.isEmpty())
-            return false;
-        CGetFileNameDlg name(location, parent);
-        if (name.exec() != QDialog::Accepted)
-            return false;
-        path = name.FilePath();
-        return true;
-    }
-    const bool csv = kind == ExportKind::Csv;
-    path = ChooseFileToSave(parent, LoadString(StringId::ExportFileTitle),
-                            DialogFilter(csv ? StringId::CsvSaveFilter : StringId::VidSaveFilter),
-                            csv ? QStringLiteral("csv") : QStringLiteral("vid"));
-    return !path.isEmpty();
-}
-
 // Writes the export behind the progress window and tells the user how it went.
 bool RunExport(QWidget* parent, const ExportPlan& plan, const CDatabaseObj& database)
 {
     ExportOutcome outcome;
     CBasicProgressBar::Run(
         CBasicProgressBar::ExportRecords, [&] { outcome = WriteExport(plan, database); }, parent);
-
-    switch (outcome.status) {
-    case ExportFileStatus::CreateFailed:
-        ShowMessage(parent, LoadString(StringId::ExportFileNotCreated), MessageIcon::Warning);
-        ShowMessage(parent, LoadString(StringId::ExportFileNotWritten), MessageIcon::Warning);
+    if (!ReportExportFailure(parent, outcome))
         return false;
-    case ExportFileStatus::WriteFailed:
-        ShowMessage(parent, LoadString(StringId::ExportFileNotWritten), MessageIcon::Warning);
-        return false;
-    case ExportFileStatus::Ok:
-        break;
-    }
     ShowMessage(parent, LoadString(StringId::ExportSucceeded), MessageIcon::Information);
     if (outcome.attachmentsFailed != 0)
         ShowMessage(parent, LoadString(StringId::ExportAttachmentsFailed).arg(outcome.attachmentsFailed),
@@ -272,7 +191,7 @@ void CTessarinDesktopView::ExportRecords(ExportKind kind)
         return;
 
     ExportPlan plan;
-    plan.kind = kind;
+    plan.csv = kind == ExportKind::Csv;
     plan.records = LiveOnly(choose.ChosenRecords());
     if (plan.records.empty()) {
         ShowMessage(this, LoadString(StringId::NothingToExport), MessageIcon::Information);
@@ -285,7 +204,7 @@ void CTessarinDesktopView::ExportRecords(ExportKind kind)
             return;
     }
     plan.folder = kind == ExportKind::Vid && choose.WithAttachments() && AnyAttachment(plan.records);
-    if (!ChooseExportTarget(this, plan.kind, plan.folder, plan.path))
+    if (!ChooseExportTarget(this, plan.csv, plan.folder, plan.path))
         return;
     if (kind == ExportKind::Vid) {
         CGetExportPasswordDlg password(this);

@@ -7,6 +7,7 @@
 #include "app/TessarinDesktopApp.h"
 #include "exchange/LogEvents.h"
 #include "model/Record.h"
+#include "platform/EditingDialogs.h"
 #include "platform/OneInstance.h"
 #include "storage/AppPrefs.h"
 #include "storage/DBConnector.h"
@@ -546,10 +547,12 @@ void TestTessarinDesktopApp::editorQuestion()
     auto app = makeApp("rita", "rita-pw");
     QVERIFY(start(*app));
     QCOMPARE(app->OnDatabaseEvent(4), 0);
-    for (const char* title :
-         { "Detail View", "Define Category", "Define Type", "Edit Types", "Edit Categories" }) {
+    // The editing dialogs mark themselves (each one's own suite checks that it
+    // does); a dialog is found by the mark, whatever its title.
+    for (const char* title : { "Detail View", "Define Group", "Define Type", "Edit Types", "Edit Groups" }) {
         QDialog editor(app->GetMainFrame());
         editor.setWindowTitle(QLatin1String(title));
+        MarkAsEditingDialog(&editor);
         editor.show();
         QCOMPARE(app->OnDatabaseEvent(4), 1);
         editor.hide();
