@@ -316,6 +316,29 @@ void CTessarinDesktopApp::OnRecordDeleted(const CRecord* record)
     GetSmartTypes().OnRecordDeleted(record);
 }
 
+void CTessarinDesktopApp::LogDeletedRecords(const std::vector<CRecord*>& records)
+{
+    std::vector<std::string> names;
+    names.reserve(records.size());
+    for (const CRecord* record : records)
+        names.push_back(record->GetFieldText(0));
+    const std::string userName = m_currentUser ? m_currentUser->GetUserName() : std::string();
+    CLogEvents::GetInstance()->LogMany(LogEntry::DeleteRecord, names, userName);
+}
+
+void CTessarinDesktopApp::OnRecordsDeleted(const std::vector<CRecord*>& records)
+{
+    CSmartTypesMgr& smartTypes = GetSmartTypes();
+    for (const CRecord* record : records)
+        smartTypes.OnRecordDeleted(record);
+}
+
+void CTessarinDesktopApp::LogItemEvent(const LogEntryKind& kind, const std::string& name)
+{
+    const std::string userName = m_currentUser ? m_currentUser->GetUserName() : std::string();
+    CLogEvents::GetInstance()->Log(kind, name, userName);
+}
+
 void CTessarinDesktopApp::OnRecordViewed(CRecord* record)
 {
     if (record)

@@ -92,6 +92,13 @@ public:
     void OnRecordsImported(const std::vector<CRecord*>& records);
     void OnRecordEdited(CRecord* record);
     void OnRecordDeleted(const CRecord* record);
+    // The records deleted with their type or group: one "Delete record" entry
+    // each, written a batch at a time. Callable from the deletion's worker.
+    void LogDeletedRecords(const std::vector<CRecord*>& records);
+    // ... and then, on the user interface thread, out of the smart views.
+    void OnRecordsDeleted(const std::vector<CRecord*>& records);
+    // An entry about a type or group (its name) in the event log.
+    void LogItemEvent(const struct LogEntryKind& kind, const std::string& name);
     void OnRecordViewed(CRecord* record);
     std::vector<CRecord*> GetRecentlyModified();
     std::vector<CRecord*> GetRecentlyViewed();

@@ -268,6 +268,7 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::ExportVid, [this] { ExportRecords(ExportKind::Vid); });
     SetCommandHandler(Command::ExportCsv, [this] { ExportRecords(ExportKind::Csv); });
     SetCommandHandler(Command::ExportMail, [this] { ExportRecords(ExportKind::Vid); });
+    SetCommandHandler(Command::NewType, [this] { NewType(); });
 }
 
 void CTessarinDesktopView::SetCommandHandler(Command command, std::function<void()> handler)

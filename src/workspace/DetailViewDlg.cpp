@@ -233,6 +233,7 @@ void CDetailViewDlg::FillTypeBox()
         if (!type->IsRemoved())
             box->addItem(FromCp1252(type->GetName()), QString::fromStdString(type->GetUID().ToString()));
     }
+    box->addItem(LoadString(StringId::EditTypesEntry), QString::fromStdString(EDIT_ENTRY_UID.ToString()));
     box->setCurrentIndex(box->findData(QString::fromStdString(m_type.ToString())));
 }
 
@@ -306,6 +307,14 @@ QString CDetailViewDlg::PickerDateText(const QDate& date)
 void CDetailViewDlg::OnTypeChosen(int index)
 {
     const CUID chosen = CUID::FromString(m_ui->typeBox->itemData(index).toString().toStdString());
+    if (chosen == EDIT_ENTRY_UID) {
+        // The types may change under the editor: it shows the list afresh and
+        // keeps its type while that still exists.
+        m_ui->typeBox->setCurrentIndex(m_ui->typeBox->findData(QString::fromStdString(m_type.ToString())));
+        m_view.ManageItems(ItemKind::Type, this);
+        FillTypeBox();
+        return;
+    }
     if (chosen == m_type)
         return;
     m_type = chosen;

@@ -62,20 +62,6 @@ std::vector<CRecord*> LiveOnly(std::vector<CRecord*> records)
     return records;
 }
 
-// Records holding a value or note longer than an export file keeps.
-std::size_t RecordsWithLongTexts(const std::vector<CRecord*>& records)
-{
-    return std::size_t(std::count_if(records.begin(), records.end(), [](const CRecord* record) {
-        if (record->GetNote().size() > kMaxExchangeText)
-            return true;
-        for (int i = 0; i < kFieldCount; ++i) {
-            if (record->GetFieldText(i).size() > kMaxExchangeText)
-                return true;
-        }
-        return false;
-    }));
-}
-
 bool AnyAttachment(const std::vector<CRecord*>& records)
 {
     return std::any_of(records.begin(), records.end(),

@@ -1,6 +1,7 @@
 #include "workspace/ExportWriting.h"
 
 #include "exchange/CsvFormat.h"
+#include "exchange/TextFields.h"
 #include "exchange/VidFile.h"
 #include "exchange/VidFolder.h"
 #include "platform/DesktopFiles.h"
@@ -10,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 ExportOutcome WriteExport(const ExportPlan& plan, const CDatabaseObj& database)
 {
@@ -73,6 +75,19 @@ QString DialogFilter(StringId id)
             names << parts[i];
     }
     return names.join(QStringLiteral(";;"));
+}
+
+std::size_t RecordsWithLongTexts(const std::vector<CRecord*>& records)
+{
+    return std::size_t(std::count_if(records.begin(), records.end(), [](const CRecord* record) {
+        if (record->GetNote().size() > kMaxExchangeText)
+            return true;
+        for (int i = 0; i < kFieldCount; ++i) {
+            if (record->GetFieldText(i).size() > kMaxExchangeText)
+                return true;
+        }
+        return false;
+    }));
 }
 
 std::vector<const CRecord*> ConstRecords(const std::vector<CRecord*>& records)

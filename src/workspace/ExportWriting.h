@@ -43,4 +43,7 @@ bool ChooseExportTarget(QWidget* parent, bool csv, bool folder, QString& path);
 // dialogs take the names, which carry their patterns, joined by ";;".
 QString DialogFilter(StringId id);
 
+// Records holding a value or note longer than an export file keeps.
+std::size_t RecordsWithLongTexts(const std::vector<CRecord*>& records);
+
 std::vector<const CRecord*> ConstRecords(const std::vector<CRecord*>& records);

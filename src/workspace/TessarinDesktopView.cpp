@@ -129,6 +129,7 @@ CTessarinDesktopView::CTessarinDesktopView(CTessarinDesktopApp& app, QWidget* pa
     CreateWidgets();
     CreateToolBar();
     ConnectSignals();
+    SetManagementHandler([this](ItemKind kind) { ManageItems(kind); });
     InstallRecordEditKeys();
     CreateEmptyListHints();
     ApplyUserFont();

@@ -232,9 +232,14 @@ public:
     CCustomIconResList& CustomIcons() { return m_customIcons; }
     void IconsAdded() { m_icons.SetCustomIcons(m_customIcons); }
 
-    // Hooks for the dialogs of later commands (type and group management).
-    // Handles "Edit Groups..." / "Edit Types..." of the selectors, which stay
-    // greyed while there is no handler.
+    // Type and group management (ItemManagementCommands.cpp): "Edit Types..."
+    // and "Edit Groups..." of the menus, the selectors and the record editor,
+    // over the given window; afterwards the view shows what changed.
+    void ManageItems(ItemKind kind, QWidget* over = nullptr);
+    // The New Type tool button.
+    void NewType();
+    // Replaces what "Edit Groups..." / "Edit Types..." of the selectors and the
+    // menus do (tests); without a handler they are greyed.
     void SetManagementHandler(std::function<void(ItemKind kind)> handler);
 
 signals:
