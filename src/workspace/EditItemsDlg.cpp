@@ -488,7 +488,10 @@ void CEditItemsDlg::CompleteDeletion(CBaseItem& item, const std::vector<CRecord*
     CDatabaseObj& database = m_app.GetDatabase();
     for (CRecord* record : records)
         database.GetRecords().MarkRecordRemoved(record);
+    // Nothing is selected afterwards: the next entry is not what the user chose.
     delete EntryOf(item.GetUID());
+    m_ui->itemList->setCurrentRow(-1);
+    m_ui->itemList->clearSelection();
     if (auto* type = dynamic_cast<CTypeItem*>(&item)) {
         database.GetTypes().MarkRemoved(type);
         m_view.OnTypeRemoved(type);
