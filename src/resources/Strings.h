@@ -139,6 +139,28 @@ enum class StringId : int
     IconGridName = 7477,
     AttachmentReplaceQuestion = 7478,
 
+    // Group definition and its pages.
+    DefineGroupTitle = 7600,
+    GroupNameLabel = 7601,
+    AddUserPage = 7602,
+    MergeGroupsPage = 7603,
+    SetPermissionsPage = 7604,
+    PersonalPrefixReserved = 7605,
+    GroupNameExists = 7606,
+    MemberNameColumn = 7607,
+    MemberDescriptionColumn = 7608,
+    MemberPermissionColumn = 7609,
+    SubgroupNameColumn = 7610,
+    JoinAsSubgroupColumn = 7611,
+    AddRecordRight = 7612,
+    EditRecordRight = 7613,
+    DeleteRecordRight = 7614,
+    GroupPermissionsPrevail = 7615,
+    UserPermissionsPrevail = 7616,
+    PreferenceButton = 7617,
+    RecordRightsBox = 7618,
+    PrecedenceBox = 7619,
+
     // Sign-in (connection dialog).
     ServerPortBlank = 1201,
     ServerHostBlank = 1202,
