@@ -6,6 +6,7 @@
 #include "model/DateForms.h"
 #include "model/ItemLists.h"
 #include "platform/AppStyle.h"
+#include "platform/EditingDialogs.h"
 #include "platform/OneInstance.h"
 #include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
@@ -746,7 +747,8 @@ private slots:
         editor.OpenEdit(session.LiveRecord("Zeta Web"));
         QVERIFY(Part<QPushButton>(editor, "autofillButton")->isEnabled());
         QComboBox* types = Part<QComboBox>(editor, "typeBox");
-        QVERIFY(types->findText("Edit Types...") < 0); // until type management exists
+        QCOMPARE(types->itemText(types->count() - 1), QStringLiteral("Edit Types..."));
+        QVERIFY(IsEditingDialog(&editor)); // a reload waits for it
         const CTypeItem* bank = session.Database().GetTypes().FindType(CUID::FromString(kBank));
         const int row = types->findText(FromCp1252(bank->GetName()));
         QVERIFY(row >= 0);

@@ -218,7 +218,8 @@ private:
             }
             QVERIFY(writer.AddRecord(record));
             if (seeded.name == "Bank B")
-                QVERIFY(writer.WriteCustomFields(record, database.GetTypes().FindType(CUID::FromString(kBank))));
+                QVERIFY(
+                    writer.WriteCustomFields(record, database.GetTypes().FindType(CUID::FromString(kBank))));
             if (seeded.name == "Web One")
                 QVERIFY(StoreAttachmentData(writer, record, "contract.pdf", "attached bytes"));
         }
@@ -237,7 +238,8 @@ private:
     int64_t LogEntries() { return m_safe->QueryInt("SELECT COUNT(*) FROM EVENTLOGGERTABLE"); }
     int64_t RecordsInGroup(const std::string& group)
     {
-        return m_safe->QueryInt("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = ?", { m_groupIds.at(group) });
+        return m_safe->QueryInt("SELECT COUNT(*) FROM RECORDTABLE WHERE GROUPUID = ?",
+                                { m_groupIds.at(group) });
     }
     int64_t TypesNamed(const std::string& name)
     {
@@ -245,9 +247,8 @@ private:
     }
     std::string StoredTypeLabel(const char* type, int field)
     {
-        const auto rows = m_safe->QueryRows("SELECT FIELD" + std::to_string(field + 1)
-                                                + " FROM TYPETABLE WHERE UID = ?",
-                                            { type });
+        const auto rows = m_safe->QueryRows(
+            "SELECT FIELD" + std::to_string(field + 1) + " FROM TYPETABLE WHERE UID = ?", { type });
         return rows.empty() ? std::string() : m_safe->Decode(rows[0][0]);
     }
 
@@ -301,7 +302,8 @@ private slots:
 
         CEditItemsDlg groups(ItemKind::Group, session.App(), session.View());
         QCOMPARE(groups.windowTitle(), QStringLiteral("Edit Groups"));
-        QCOMPARE(groups.Names(), QStringList({ "Alpha", "Beta", QString::fromStdString("Personal-" + kUser) }));
+        QCOMPARE(groups.Names(),
+                 QStringList({ "Alpha", "Beta", QString::fromStdString("Personal-" + kUser) }));
         groups.show();
         QVERIFY(groups.Button("duplicateButton")->isVisible());
         QVERIFY(!groups.Button("duplicateButton")->isEnabled());
@@ -319,23 +321,27 @@ private slots:
         const QString own = QString::fromStdString("Personal-" + kUser);
         const QString limited = QString::fromStdString(kLimited);
         const QString full = QString::fromStdString(kUser);
-        QTest::newRow("new type without the right")
-            << limited << ItemKind::Type << "" << "newButton" << "You don't have privilege to add type/group.";
-        QTest::newRow("new group without the right")
-            << limited << ItemKind::Group << "" << "newButton" << "You don't have privilege to add type/group.";
-        QTest::newRow("edit type without the right")
-            << limited << ItemKind::Type << "Bank" << "editButton" << "You don't have privilege to edit type/group.";
-        QTest::newRow("delete group without the right") << limited << ItemKind::Group << "Alpha" << "deleteButton"
+        QTest::newRow("new type without the right") << limited << ItemKind::Type << ""
+                                                    << "newButton"
+                                                    << "You don't have privilege to add type/group.";
+        QTest::newRow("new group without the right") << limited << ItemKind::Group << ""
+                                                     << "newButton"
+                                                     << "You don't have privilege to add type/group.";
+        QTest::newRow("edit type without the right") << limited << ItemKind::Type << "Bank"
+                                                     << "editButton"
+                                                     << "You don't have privilege to edit type/group.";
+        QTest::newRow("delete group without the right") << limited << ItemKind::Group << "Alpha"
+                                                        << "deleteButton"
                                                         << "You don't have privilege to delete type/group.";
         QTest::newRow("duplicate group without the right") << limited << ItemKind::Group << "Alpha"
                                                            << "duplicateButton"
                                                            << "You don't have privilege to create group.";
-        QTest::newRow("edit own personal group")
-            << full << ItemKind::Group << own << "editButton" << "You can't edit personal group.";
-        QTest::newRow("delete own personal group")
-            << full << ItemKind::Group << own << "deleteButton" << "You can't delete personal group.";
-        QTest::newRow("duplicate own personal group")
-            << full << ItemKind::Group << own << "duplicateButton" << "You can't duplicate personal group.";
+        QTest::newRow("edit own personal group") << full << ItemKind::Group << own << "editButton"
+                                                 << "You can't edit personal group.";
+        QTest::newRow("delete own personal group") << full << ItemKind::Group << own << "deleteButton"
+                                                   << "You can't delete personal group.";
+        QTest::newRow("duplicate own personal group") << full << ItemKind::Group << own << "duplicateButton"
+                                                      << "You can't duplicate personal group.";
     }
 
     void refusals()
@@ -543,8 +549,10 @@ private slots:
         QTest::addColumn<QList<MessageAnswer>>("answers");
         QTest::addColumn<bool>("deleted");
         QTest::newRow("No at the warning") << QList<MessageAnswer> { MessageAnswer::No } << false;
-        QTest::newRow("Yes, then No") << QList<MessageAnswer> { MessageAnswer::Yes, MessageAnswer::No } << false;
-        QTest::newRow("Yes, then Yes") << QList<MessageAnswer> { MessageAnswer::Yes, MessageAnswer::Yes } << true;
+        QTest::newRow("Yes, then No")
+            << QList<MessageAnswer> { MessageAnswer::Yes, MessageAnswer::No } << false;
+        QTest::newRow("Yes, then Yes")
+            << QList<MessageAnswer> { MessageAnswer::Yes, MessageAnswer::Yes } << true;
     }
 
     void deletingAGroupAsksTwice()
@@ -596,10 +604,14 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("cancelPassword");
-        QTest::newRow("no attachments: a vID file") << "Beta" << "" << false;
-        QTest::newRow("no attachments, protected") << "Beta" << "Bk\"p;w" << false;
-        QTest::newRow("an attachment: a vID5 folder") << "Alpha" << "" << false;
-        QTest::newRow("password dialog cancelled") << "Beta" << "" << true;
+        QTest::newRow("no attachments: a vID file") << "Beta"
+                                                    << "" << false;
+        QTest::newRow("no attachments, protected") << "Beta"
+                                                   << "Bk\"p;w" << false;
+        QTest::newRow("an attachment: a vID5 folder") << "Alpha"
+                                                      << "" << false;
+        QTest::newRow("password dialog cancelled") << "Beta"
+                                                   << "" << true;
     }
 
     void backupBeforeDeleting()
@@ -641,7 +653,8 @@ private slots:
         }
         dialog.DeleteItem();
         QCOMPARE(choosers.captions,
-                 QStringList { folder ? QStringLiteral("Choose the location...") : QStringLiteral("Export File") });
+                 QStringList { folder ? QStringLiteral("Choose the location...")
+                                      : QStringLiteral("Export File") });
         // Backup asks no second question.
         QCOMPARE(messages->Texts(), QStringList { LoadString(StringId::DeleteGroupWarning) });
         if (cancelPassword) {
@@ -738,7 +751,8 @@ private slots:
         QCOMPARE(messages->Texts(), QStringList { "Group name already exists." });
         auto* twin = static_cast<CCategoryItem*>(session.Database().GetGroups().FindByName("Alpha Twin"));
         QVERIFY(twin);
-        const CCategoryItem* alpha = session.Database().GetGroups().FindGroup(CUID::FromString(m_groupIds.at("Alpha")));
+        const CCategoryItem* alpha
+            = session.Database().GetGroups().FindGroup(CUID::FromString(m_groupIds.at("Alpha")));
         QVERIFY(twin->GetUID() != alpha->GetUID());
         QCOMPARE(twin->GetRecordPermission(), alpha->GetRecordPermission());
         QVERIFY(twin->ContainsMember(m_userId));
@@ -766,7 +780,8 @@ private slots:
         QCOMPARE(shownName, QStringLiteral("Gamma"));
         QCOMPARE(dialog.Names().first(), QStringLiteral("Aardvark"));
         QCOMPARE(dialog.List()->currentItem()->text(), QStringLiteral("Aardvark"));
-        QCOMPARE(m_safe->QueryInt("SELECT COUNT(*) FROM GROUPTABLE WHERE NAME = ?", { m_safe->Encode("Aardvark") }),
+        QCOMPARE(m_safe->QueryInt("SELECT COUNT(*) FROM GROUPTABLE WHERE NAME = ?",
+                                  { m_safe->Encode("Aardvark") }),
                  int64_t(1));
         QCOMPARE(LogCount("Edit group", "Aardvark"), int64_t(1));
         QVERIFY(session.View().Bar()->GroupSelector()->findText(QStringLiteral("Aardvark (0)")) >= 0);
@@ -827,8 +842,12 @@ private slots:
                 auto* manage = qobject_cast<CEditItemsDlg*>(modal);
                 if (!manage)
                     return false;
-                manage->NewItem();
-                manage->accept();
+                // Not from here: this answerer's timer does not fire again
+                // while it runs, and New opens a dialog of its own.
+                QTimer::singleShot(0, manage, [manage] {
+                    manage->NewItem();
+                    manage->accept();
+                });
                 return true;
             });
             types->setCurrentIndex(types->count() - 1);

@@ -22,8 +22,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,8 +259,16 @@ private slots:
         // Sorted by the stored key: field 1 ascending, 9 before 10.
         view.ChooseType(CUID::FromString(kWeb));
         QCOMPARE(session.ListNames(), QStringList({ "9", "10", "Notes Holder", "Zeta Web" }));
-        // Choosing "Edit Types..." keeps the type chosen before.
+        // Choosing "Edit Types..." opens type management and keeps the type chosen before.
+        QString managed;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                managed = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
         emit view.Bar()->TypeSelector()->activated(view.Bar()->TypeSelector()->count() - 1);
+        QCOMPARE(managed, QStringLiteral("Edit Types"));
         QCOMPARE(view.Bar()->TypeSelector()->currentText(), QString("Web Login (6)"));
         QCOMPARE(view.GetCurrentType(), CUID::FromString(kWeb));
 
@@ -1269,8 +1279,8 @@ private slots:
         view.GetAction(Command::DeleteItem)->trigger();
         QCOMPARE(deletions, 2);
 
-        // Management of types and groups comes with the selectors' handler.
-        QVERIFY(!view.GetAction(Command::EditTypes)->isEnabled());
+        // The menus' management of types and groups is the selectors' handler.
+        QVERIFY(view.GetAction(Command::EditTypes)->isEnabled());
         std::vector<ItemKind> managed;
         view.SetManagementHandler([&](ItemKind kind) { managed.push_back(kind); });
         view.GetAction(Command::EditTypes)->trigger();
