@@ -5,7 +5,8 @@
 #                                       program NAME), scratch, server, port, socket
 #                                       (the admin tool's socket option)
 #   bench_run_client USER PASSWORD      provisions a safe of TESSARIN_BENCH_RECORDS
-#                                       (default 100,000) records in one group under a
+#                                       (default 100,000) records spread over
+#                                       TESSARIN_BENCH_GROUPS groups (default 1) under a
 #                                       master password, with USER a member whose saved
 #                                       presentation is the list, and runs the benchmark
 #                                       program signed in as USER, headless
@@ -41,10 +42,11 @@ bench_stop_server() {
 bench_run_client() {
   local user=$1 password=$2
   local records=${TESSARIN_BENCH_RECORDS:-100000}
+  local groups=${TESSARIN_BENCH_GROUPS:-1}
   local master="Bench master password"
   "$admin" "${socket[@]}" init --master-password "$master" >/dev/null
   "$admin" "${socket[@]}" add-user "$user" --account-password "$password" --type 7 --group 7 --data 63 >/dev/null
-  "$admin" "${socket[@]}" seed --records "$records" --groups 1 --member "$user" --seed 20240314 >/dev/null
+  "$admin" "${socket[@]}" seed --records "$records" --groups "$groups" --member "$user" --seed 20240314 >/dev/null
   # The list presentation, which holds every record of the group.
   mariadb --socket "$server/mysqld.sock" -u root TESSARINDB -e "UPDATE APPPREFTABLE SET LASTVIEW = 1"
 

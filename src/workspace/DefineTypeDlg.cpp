@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 namespace {
@@ -58,7 +59,12 @@ CDefineTypeDlg::CDefineTypeDlg(const CTypeItem& type, CDatabaseObj& database, CT
     }
     // The last field holds the date of the record's last change: its label is
     // not the type's to choose.
-    m_labels[kDateModField]->setReadOnly(true);
+    QLineEdit* dateMod = m_labels[kDateModField];
+    dateMod->setReadOnly(true);
+    dateMod->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = dateMod->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    dateMod->setPalette(palette);
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &CDefineTypeDlg::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &CDefineTypeDlg::reject);
     m_ui->buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);

@@ -16,6 +16,7 @@
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
 #include "model/User.h"
+#include "platform/AppStyle.h"
 #include "platform/DesktopFiles.h"
 #include "platform/EditingDialogs.h"
 #include "resources/Strings.h"
@@ -855,6 +856,38 @@ private slots:
         }
         QVERIFY(types->findText(QStringLiteral("From Editor")) >= 0);
         QCOMPARE(types->currentText(), QStringLiteral("Bank"));
+    }
+
+    // Not a check: with TESSARIN_SCREENSHOT_DIR set, the two lists and "Define
+    // Type" are saved for people to look at.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("set TESSARIN_SCREENSHOT_DIR to save screenshots of the dialogs");
+        ApplyApplicationStyle(*qApp);
+        Session session;
+        QVERIFY(session.Started());
+        const auto save = [&](QWidget& widget, const char* file) {
+            widget.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&widget));
+            QVERIFY(widget.grab().save(QDir(folder).filePath(QLatin1String(file))));
+            widget.hide();
+        };
+        CEditItemsDlg types(ItemKind::Type, session.App(), session.View());
+        QVERIFY(types.SelectName("Bank"));
+        save(types, "edit-types.png");
+        CEditItemsDlg groups(ItemKind::Group, session.App(), session.View());
+        QVERIFY(groups.SelectName("Beta"));
+        save(groups, "edit-groups.png");
+        CTypeItem* bank = session.Database().GetTypes().FindType(CUID::FromString(kBank));
+        bank->SetFieldText(0, "Account holder");
+        bank->SetFieldText(1, "IBAN");
+        bank->SetFieldText(2, "PIN");
+        bank->SetMasks(0x4);
+        bank->SetIcon(7);
+        CDefineTypeDlg define(*bank, session.Database(), session.View());
+        save(define, "define-type.png");
     }
 };
 
