@@ -5,6 +5,7 @@
 #include "platform/GuiThread.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Strings.h"
+#include "security/WipeSecret.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
 
@@ -47,6 +48,8 @@ CDeleteItemJob::Outcome CDeleteItemJob::Run(QWidget* parent)
             RunOnGuiThread([&] { m_app.OnRecordsDeleted(m_records); });
         },
         parent);
+    if (m_backup)
+        WipeSecret(m_backup->password);
     if (outcome == Outcome::BackupFailed && ReportExportFailure(parent, exported))
         ShowMessage(parent, LoadString(StringId::ExportAttachmentsFailed).arg(exported.attachmentsFailed),
                     MessageIcon::Warning);

@@ -449,7 +449,9 @@ void CEditItemsDlg::DeleteItem()
         if (!plan)
             return;
     }
-    CDeleteItemJob job(m_app, m_kind, item, records, std::move(plan));
+    CDeleteItemJob job(m_app, m_kind, item, records, plan);
+    if (plan)
+        WipeSecret(plan->password);
     switch (job.Run(this)) {
     case CDeleteItemJob::Outcome::Deleted:
         CompleteDeletion(*item, records);
