@@ -151,6 +151,17 @@ void AnswerExportPassword(QWidget* dialog, const QString& password, bool accept 
     accept ? ask->accept() : ask->reject();
 }
 
+// Answers the dialogs of one class, each one as act does.
+template<typename Dialog> ModalAnswers::Handler On(std::function<void(Dialog&)> act)
+{
+    return [act](QWidget* modal) {
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        if (dialog)
+            act(*dialog);
+        return dialog != nullptr;
+    };
+}
+
 QLineEdit* GroupNameBox(QWidget* dialog)
 {
     return dialog->findChild<QLineEdit*>();
@@ -382,15 +393,11 @@ private slots:
         QVERIFY(session.Started());
         CEditItemsDlg dialog(ItemKind::Type, session.App(), session.View());
         dialog.show();
-        ModalAnswers answers([&](QWidget* modal) {
-            auto* define = qobject_cast<CDefineTypeDlg*>(modal);
-            if (!define)
-                return false;
-            define->NameBox()->setText(QStringLiteral("Cards"));
-            define->LabelBox(1)->setText(QStringLiteral("Number"));
-            define->accept();
-            return true;
-        });
+        ModalAnswers answers(On<CDefineTypeDlg>([&](CDefineTypeDlg& define) {
+            define.NameBox()->setText(QStringLiteral("Cards"));
+            define.LabelBox(1)->setText(QStringLiteral("Number"));
+            define.accept();
+        }));
         dialog.NewItem();
         QVERIFY(messages->Texts().isEmpty());
         QCOMPARE(TypesNamed("Cards"), int64_t(1));
@@ -412,12 +419,7 @@ private slots:
         QVERIFY(session.Started());
         CEditItemsDlg dialog(ItemKind::Type, session.App(), session.View());
         QVERIFY(dialog.SelectName("Bank"));
-        ModalAnswers answers([&](QWidget* modal) {
-            auto* define = qobject_cast<CDefineTypeDlg*>(modal);
-            if (define)
-                define->accept();
-            return define != nullptr;
-        });
+        ModalAnswers answers(On<CDefineTypeDlg>([](CDefineTypeDlg& define) { define.accept(); }));
         dialog.EditItem();
         QVERIFY(messages->Texts().isEmpty());
         QCOMPARE(LogEntries(), int64_t(0));
@@ -432,15 +434,11 @@ private slots:
         CTypeItem* bank = session.Database().GetTypes().FindType(CUID::FromString(kBank));
         CEditItemsDlg dialog(ItemKind::Type, session.App(), session.View());
         QVERIFY(dialog.SelectName("Bank"));
-        ModalAnswers answers([&](QWidget* modal) {
-            auto* define = qobject_cast<CDefineTypeDlg*>(modal);
-            if (!define)
-                return false;
-            define->NameBox()->setText(QStringLiteral("Bank Two"));
-            define->LabelBox(0)->setText(QStringLiteral("Holder"));
-            define->accept();
-            return true;
-        });
+        ModalAnswers answers(On<CDefineTypeDlg>([&](CDefineTypeDlg& define) {
+            define.NameBox()->setText(QStringLiteral("Bank Two"));
+            define.LabelBox(0)->setText(QStringLiteral("Holder"));
+            define.accept();
+        }));
         dialog.EditItem();
         QVERIFY(messages->Texts().isEmpty());
         QCOMPARE(TypesNamed("Bank"), int64_t(1));
@@ -471,15 +469,11 @@ private slots:
         plain->SetFieldLabel(2, bank, "Kept copy");
         CEditItemsDlg dialog(ItemKind::Type, session.App(), session.View());
         QVERIFY(dialog.SelectName("Bank"));
-        ModalAnswers answers([&](QWidget* modal) {
-            auto* define = qobject_cast<CDefineTypeDlg*>(modal);
-            if (!define)
-                return false;
-            define->LabelBox(1)->setText(QStringLiteral("IBAN"));
-            define->MaskBox(1)->setChecked(true);
-            define->accept();
-            return true;
-        });
+        ModalAnswers answers(On<CDefineTypeDlg>([&](CDefineTypeDlg& define) {
+            define.LabelBox(1)->setText(QStringLiteral("IBAN"));
+            define.MaskBox(1)->setChecked(true);
+            define.accept();
+        }));
         dialog.EditItem();
         QCOMPARE(messages->Texts(), QStringList { LoadString(StringId::CreateNewTypeInstead) });
         QCOMPARE(StoredTypeLabel(kBank, 1), std::string("IBAN"));
@@ -504,20 +498,16 @@ private slots:
         QVERIFY(dialog.SelectName("Bank"));
         QStringList namesShown;
         QStringList secondLabels;
-        ModalAnswers answers([&](QWidget* modal) {
-            auto* define = qobject_cast<CDefineTypeDlg*>(modal);
-            if (!define)
-                return false;
-            namesShown << define->NameBox()->text();
+        ModalAnswers answers(On<CDefineTypeDlg>([&](CDefineTypeDlg& define) {
+            namesShown << define.NameBox()->text();
             if (namesShown.size() == 1) {
-                define->LabelBox(3)->setText(QStringLiteral("Edited first"));
-                define->accept();
+                define.LabelBox(3)->setText(QStringLiteral("Edited first"));
+                define.accept();
             } else {
-                secondLabels << define->LabelBox(3)->text();
-                define->reject();
+                secondLabels << define.LabelBox(3)->text();
+                define.reject();
             }
-            return true;
-        });
+        }));
         dialog.EditItem();
         QTRY_COMPARE(namesShown.size(), 2);
         QCOMPARE(namesShown, QStringList({ "Bank", "" }));
@@ -704,14 +694,10 @@ private slots:
         Session session;
         QVERIFY(session.Started());
         CEditItemsDlg dialog(ItemKind::Group, session.App(), session.View());
-        ModalAnswers answers([&](QWidget* modal) {
-            auto* define = qobject_cast<CDefineCategoryDlg*>(modal);
-            if (!define)
-                return false;
-            GroupNameBox(define)->setText(QStringLiteral("Delta"));
-            define->accept();
-            return true;
-        });
+        ModalAnswers answers(On<CDefineCategoryDlg>([&](CDefineCategoryDlg& define) {
+            GroupNameBox(&define)->setText(QStringLiteral("Delta"));
+            define.accept();
+        }));
         dialog.NewItem();
         QVERIFY(messages->Texts().isEmpty());
         auto* delta = static_cast<CCategoryItem*>(session.Database().GetGroups().FindByName("Delta"));
@@ -735,17 +721,13 @@ private slots:
         QVERIFY(dialog.SelectName("Alpha"));
         QString offered;
         bool stayedOpen = false;
-        ModalAnswers answers([&](QWidget* modal) {
-            auto* define = qobject_cast<CDefineCategoryDlg*>(modal);
-            if (!define)
-                return false;
-            offered = GroupNameBox(define)->text();
-            define->accept();
-            stayedOpen = define->isVisible();
-            GroupNameBox(define)->setText(QStringLiteral("Alpha Twin"));
-            define->accept();
-            return true;
-        });
+        ModalAnswers answers(On<CDefineCategoryDlg>([&](CDefineCategoryDlg& define) {
+            offered = GroupNameBox(&define)->text();
+            define.accept();
+            stayedOpen = define.isVisible();
+            GroupNameBox(&define)->setText(QStringLiteral("Alpha Twin"));
+            define.accept();
+        }));
         dialog.DuplicateItem();
         QCOMPARE(offered, QStringLiteral("Alpha-Copy"));
         QVERIFY(stayedOpen);
@@ -768,15 +750,11 @@ private slots:
         CEditItemsDlg dialog(ItemKind::Group, session.App(), session.View());
         QVERIFY(dialog.SelectName("Gamma"));
         QString shownName;
-        ModalAnswers answers([&](QWidget* modal) {
-            auto* define = qobject_cast<CDefineCategoryDlg*>(modal);
-            if (!define)
-                return false;
-            shownName = GroupNameBox(define)->text();
-            GroupNameBox(define)->setText(QStringLiteral("Aardvark"));
-            define->accept();
-            return true;
-        });
+        ModalAnswers answers(On<CDefineCategoryDlg>([&](CDefineCategoryDlg& define) {
+            shownName = GroupNameBox(&define)->text();
+            GroupNameBox(&define)->setText(QStringLiteral("Aardvark"));
+            define.accept();
+        }));
         dialog.EditItem();
         QCOMPARE(shownName, QStringLiteral("Gamma"));
         QCOMPARE(dialog.Names().first(), QStringLiteral("Aardvark"));
@@ -813,14 +791,10 @@ private slots:
         QCOMPARE(opened, QList<ItemKind>({ ItemKind::Type, ItemKind::Group }));
 
         {
-            ModalAnswers answers([&](QWidget* modal) {
-                auto* define = qobject_cast<CDefineTypeDlg*>(modal);
-                if (!define)
-                    return false;
-                define->NameBox()->setText(QStringLiteral("Tool Type"));
-                define->accept();
-                return true;
-            });
+            ModalAnswers answers(On<CDefineTypeDlg>([&](CDefineTypeDlg& define) {
+                define.NameBox()->setText(QStringLiteral("Tool Type"));
+                define.accept();
+            }));
             QVERIFY(view.GetAction(Command::NewType)->isEnabled());
             view.RunCommand(Command::NewType);
         }
