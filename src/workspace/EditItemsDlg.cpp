@@ -499,6 +499,13 @@ void CEditItemsDlg::CompleteDeletion(CBaseItem& item, const std::vector<CRecord*
         m_view.OnTypeRemoved(type);
         m_app.LogItemEvent(LogEntry::DeleteType, type->GetName());
     } else if (auto* group = dynamic_cast<CCategoryItem*>(&item)) {
+        // The server dropped its nesting and membership rows with it; a group
+        // written later with the old nesting would be refused.
+        const std::string id = group->GetUID().ToString();
+        for (CCategoryItem* other : database.GetGroups().Groups())
+            other->RemoveSubgroup(id);
+        for (const auto& user : m_app.GetUserList().GetUsers())
+            user->RemoveGroupId(id);
         database.GetGroups().MarkRemoved(group);
         m_view.OnGroupRemoved(group);
         m_app.LogItemEvent(LogEntry::DeleteGroup, group->GetName());

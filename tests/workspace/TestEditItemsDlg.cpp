@@ -553,9 +553,14 @@ private slots:
         ScopedMessages messages;
         for (MessageAnswer answer : answers)
             messages->QueueAnswer(answer);
+        m_safe->Exec("INSERT INTO GROUPSUBGROUPTABLE VALUES ('" + m_groupIds.at("Alpha") + "', '"
+                     + m_groupIds.at("Beta") + "')");
         Session session;
         QVERIFY(session.Started());
         const CUID beta = CUID::FromString(m_groupIds.at("Beta"));
+        const CCategoryItem* alpha
+            = session.Database().GetGroups().FindGroup(CUID::FromString(m_groupIds.at("Alpha")));
+        QVERIFY(alpha->ContainsSubgroup(m_groupIds.at("Beta")));
         session.View().ChooseGroup(beta);
         CEditItemsDlg dialog(ItemKind::Group, session.App(), session.View());
         QVERIFY(dialog.SelectName("Beta"));
@@ -578,6 +583,9 @@ private slots:
         if (!deleted)
             return;
         QVERIFY(session.View().GetCurrentGroup() != beta);
+        // Memory follows the server's cascades: no group nests it, nobody belongs to it.
+        QVERIFY(!alpha->ContainsSubgroup(m_groupIds.at("Beta")));
+        QVERIFY(!session.App().GetCurrentUser()->HasGroupId(m_groupIds.at("Beta")));
         QCOMPARE(CBasicProgressBar::LastMode(), int(CBasicProgressBar::DeleteRecords));
         // Another client sees none of it after its next load.
         CDatabaseObj other;
