@@ -126,28 +126,16 @@ CTypeItem::CTypeItem()
         SetFieldText(i, std::string(DefaultFieldLabel(i)));
 }
 
-void CTypeItem::CopyFrom(const CBaseItem& other)
-{
-    if (&other == this)
-        return;
-    CCategory::CopyFrom(other);
-    if (const auto* type = dynamic_cast<const CTypeItem*>(&other))
-        m_columns = type->m_columns;
-}
-
 // --- CCategoryItem ---
 
-void CCategoryItem::CopyFrom(const CBaseItem& other)
+void CCategoryItem::CopyLinksAndRights(const CCategoryItem& other)
 {
     if (&other == this)
         return;
-    CCategory::CopyFrom(other);
-    if (const auto* group = dynamic_cast<const CCategoryItem*>(&other)) {
-        m_subgroups = group->m_subgroups;
-        m_members = group->m_members;
-        m_recordPermission = group->m_recordPermission;
-        m_groupPermissionPrevails = group->m_groupPermissionPrevails;
-    }
+    m_subgroups = other.m_subgroups;
+    m_members = other.m_members;
+    m_recordPermission = other.m_recordPermission;
+    m_groupPermissionPrevails = other.m_groupPermissionPrevails;
 }
 
 void CCategoryItem::MergeSubgroupMembers(const CCategoryList& groups)

@@ -86,8 +86,6 @@ public:
     CTypeItem();
 
     ItemKind GetKind() const override { return ItemKind::Type; }
-    // Also copies the column layout.
-    void CopyFrom(const CBaseItem& other) override;
 
     const CShowColumns& GetColumns() const { return m_columns; }
     CShowColumns& GetColumns() { return m_columns; }
@@ -103,8 +101,8 @@ class CCategoryItem : public CCategory
 {
 public:
     ItemKind GetKind() const override { return ItemKind::Group; }
-    // Also copies members, subgroups and the record permissions.
-    void CopyFrom(const CBaseItem& other) override;
+    // What CopyFrom leaves: the members, the nested groups and the record rights.
+    void CopyLinksAndRights(const CCategoryItem& other);
 
     // Identifiers (16-digit text) of the member users; compared without case.
     const std::vector<std::string>& GetMembers() const { return m_members; }

@@ -347,6 +347,7 @@ void CEditItemsDlg::EditGroup(CCategoryItem& group)
     // The dialog works on a copy: a refused write leaves the group as it was.
     CCategoryItem edited;
     edited.CopyFrom(group);
+    edited.CopyLinksAndRights(group);
     CDefineCategoryDlg define(edited, database, m_app.GetUserList(), m_app.GetCurrentUser(), this);
     define.SetName(FromCp1252(group.GetName()));
     if (define.exec() != QDialog::Accepted)
@@ -358,6 +359,7 @@ void CEditItemsDlg::EditGroup(CCategoryItem& group)
         return;
     }
     group.CopyFrom(edited);
+    group.CopyLinksAndRights(edited);
     group.SetChanged(true);
     ApplyMembershipChanges(define.GetMembershipChanges(), group.GetUID());
     Resort(group);
@@ -388,6 +390,7 @@ void CEditItemsDlg::DuplicateItem()
     }
     auto copy = std::make_unique<CCategoryItem>();
     copy->CopyFrom(*source);
+    copy->CopyLinksAndRights(*source);
     copy->SetUID(CUID()); // the dialog gives the copy its own identifier
     copy->SetRemoved(false);
     const QString name = FromCp1252(source->GetName()) + LoadString(StringId::DuplicateNameSuffix);

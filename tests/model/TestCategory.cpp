@@ -1,4 +1,5 @@
 #include "model/Category.h"
+#include "model/ItemLists.h"
 
 #include <QTest>
 
@@ -232,12 +233,42 @@ private slots:
         QVERIFY(copy.GetSubgroups().empty());
         QCOMPARE(copy.GetRecordPermission(), uint16_t(0));
         QVERIFY(!copy.IsGroupPermissionPrevailing());
+        // The rest comes only when asked for.
+        copy.CopyLinksAndRights(source);
+        QCOMPARE(copy.GetMembers(), source.GetMembers());
+        QCOMPARE(copy.GetSubgroups(), source.GetSubgroups());
+        QCOMPARE(copy.GetRecordPermission(), uint16_t(7));
+        QVERIFY(copy.IsGroupPermissionPrevailing());
 
         CTypeItem type;
         type.SetName("keep");
         CRecord record;
         type.CopyFrom(record);
         QCOMPARE(type.GetName(), std::string("keep"));
+    }
+
+    // One level: members of directly nested groups join, those of groups
+    // nested deeper do not; ids compare without case; unknown groups are skipped.
+    void mergeSubgroupMembersGoesOneLevelDeep()
+    {
+        CCategoryList groups;
+        const auto add
+            = [&](const char* uid, std::vector<const char*> members, std::vector<const char*> nested) {
+                  auto group = std::make_unique<CCategoryItem>();
+                  group->SetUID(CUID::FromString(uid));
+                  group->SetName(uid);
+                  for (const char* member : members)
+                      group->AddMember(member);
+                  for (const char* id : nested)
+                      group->AddSubgroup(id);
+                  return static_cast<CCategoryItem*>(groups.AddWithUID(std::move(group)));
+              };
+        add("3333000000000002", { "00AB000000000002", "00ab000000000001" }, { "3333000000000003" });
+        add("3333000000000003", { "00AB000000000003" }, {});
+        CCategoryItem* top
+            = add("3333000000000001", { "00AB000000000001" }, { "3333000000000002", "3333000000000009" });
+        top->MergeSubgroupMembers(groups);
+        QCOMPARE(top->GetMembers(), std::vector<std::string>({ "00AB000000000001", "00AB000000000002" }));
     }
 };
 

@@ -58,6 +58,7 @@ std::unique_ptr<CCategoryItem> CopyOf(const CCategoryItem& group)
 {
     auto copy = std::make_unique<CCategoryItem>();
     copy->CopyFrom(group);
+    copy->CopyLinksAndRights(group);
     return copy;
 }
 
