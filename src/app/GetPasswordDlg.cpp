@@ -25,18 +25,17 @@ CGetPasswordDlg::CGetPasswordDlg(const CUserList& users, const CUserItem* signed
         LoadString(severalUsers ? StringId::EnterPasswordSeveralUsers : StringId::EnterPasswordOneUser));
     m_ui->attemptsLabel->setFont(QFont(QStringLiteral("Comic Sans MS"), 10));
 
-    for (const auto& user : users.GetUsers()) {
-        m_ui->userCombo->addItem(FromCp1252(user->GetUserName()),
-                                 QVariant::fromValue(static_cast<const void*>(user.get())));
-        if (user.get() == signedIn)
-            m_ui->userCombo->setCurrentIndex(m_ui->userCombo->count() - 1);
-    }
-    connect(m_ui->userCombo, &QComboBox::currentIndexChanged, this, &CGetPasswordDlg::OnUserChanged);
+    // Only the signed-in account can unlock its session: the session goes on
+    // as that account, so another account's password must not open it.
+    if (signedIn)
+        m_ui->userCombo->addItem(FromCp1252(signedIn->GetUserName()),
+                                 QVariant::fromValue(static_cast<const void*>(signedIn)));
+    m_ui->userCombo->setEnabled(false);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CGetPasswordDlg::accept);
     connect(m_ui->quitButton, &QPushButton::clicked, this, &CGetPasswordDlg::reject);
     connect(m_ui->hintButton, &QPushButton::clicked, this, &CGetPasswordDlg::OnHint);
 
-    OnUserChanged();
+    ShowStoredCount();
     m_ui->passwordEdit->setFocus();
     setMinimumWidth(400);
     adjustSize();
@@ -49,7 +48,7 @@ const CUserItem* CGetPasswordDlg::SelectedUser() const
     return static_cast<const CUserItem*>(m_ui->userCombo->currentData().value<const void*>());
 }
 
-void CGetPasswordDlg::OnUserChanged()
+void CGetPasswordDlg::ShowStoredCount()
 {
     const int count = m_attempts.CountFor(SelectedUser());
     ShowCount(count);

@@ -11,10 +11,10 @@ class CGetPasswordDlg;
 class CUserItem;
 class CUserList;
 
-// The unlock dialog of a locked session: the account (every account of the
-// safe, the signed-in one chosen), its password, a Hint button, OK and Quit. It
-// counts wrong passwords per account, warns at the fifth and locks out at the
-// tenth, after which only Quit closes it. OK means the password was right.
+// The unlock dialog of a locked session: the signed-in account (the only one
+// it offers), its password, a Hint button, OK and Quit. It counts wrong
+// passwords per account, warns at the fifth and locks out at the tenth, after
+// which only Quit closes it. OK means the password was right.
 class CGetPasswordDlg : public QDialog
 {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     void accept() override;
 
 private:
-    void OnUserChanged();
+    void ShowStoredCount();
     void OnHint();
     void ShowCount(int count);
 

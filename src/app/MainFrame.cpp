@@ -8,8 +8,33 @@
 #include "resources/Strings.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+std::function<bool()>& trayAvailability()
+{
+    static std::function<bool()> available;
+    return available;
+}
+
+bool isTrayAvailable()
+{
+    return trayAvailability() ? trayAvailability()() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+} // namespace
+
+void CMainFrame::SetTrayAvailability(std::function<bool()> available)
+{
+    trayAvailability() = std::move(available);
+}
 
 CMainFrame::CMainFrame(CTessarinDesktopApp& app, QWidget* parent)
     : QMainWindow(parent)
@@ -21,6 +46,7 @@ CMainFrame::CMainFrame(CTessarinDesktopApp& app, QWidget* parent)
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(1040, 680);
     BuildMenus();
+    BuildTrayMenu();
     statusBar()->showMessage(LoadString(StringId::StatusReady));
 }
 
@@ -55,6 +81,83 @@ void CMainFrame::BuildMenus()
     connect(m_about, &QAction::triggered, this, [this] { ShowAbout(this); });
 }
 
+void CMainFrame::BuildTrayMenu()
+{
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    QAction* open = m_trayMenu->addAction(LoadString(StringId::TrayOpen));
+    connect(open, &QAction::triggered, this, &CMainFrame::ShowFromTray);
+    QAction* add = m_trayMenu->addAction(LoadString(StringId::TrayAdd));
+    connect(add, &QAction::triggered, this, &CMainFrame::TrayAddRequested);
+    QAction* preference = m_trayMenu->addAction(LoadString(StringId::TrayPreference));
+    connect(preference, &QAction::triggered, this, &CMainFrame::TrayPreferenceRequested);
+    m_trayMenu->addSeparator();
+    QAction* exit = m_trayMenu->addAction(LoadString(StringId::TrayExit));
+    connect(exit, &QAction::triggered, this, [this] {
+        // A window hidden in the tray is no longer the last one shown.
+        if (close())
+            QCoreApplication::quit();
+    });
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized()) {
+        if (m_minimiseToTray && isTrayAvailable())
+            // Hiding from within the state change would fight the window manager's own handling.
+            QTimer::singleShot(0, this, &CMainFrame::HideInTray);
+        return;
+    }
+    RemoveTrayIcon(); // maximised or restored
+}
+
+void CMainFrame::HideInTray()
+{
+    if (!isMinimized())
+        return;
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(ApplicationIcon(), this);
+        m_tray->setObjectName(QStringLiteral("trayIcon"));
+        m_tray->setToolTip(ApplicationTitle());
+        m_tray->setContextMenu(m_trayMenu);
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            switch (reason) {
+            case QSystemTrayIcon::DoubleClick:
+                ShowFromTray();
+                break;
+            case QSystemTrayIcon::Trigger:
+                m_trayMenu->popup(QCursor::pos());
+                break;
+            default:
+                break; // the context menu shows itself
+            }
+        });
+    }
+    m_tray->show();
+    hide();
+}
+
+void CMainFrame::ShowFromTray()
+{
+    RemoveTrayIcon();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::RemoveTrayIcon()
+{
+    if (!m_tray)
+        return;
+    m_tray->hide();
+    m_tray->deleteLater();
+    m_tray = nullptr;
+}
+
 void CMainFrame::SetView(CMainViewBase* view)
 {
     m_view = view;
@@ -72,6 +175,7 @@ void CMainFrame::BringForward()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    RemoveTrayIcon();
     if (m_view)
         m_view->OnClosing();
     m_app.SaveWindowPlacement();

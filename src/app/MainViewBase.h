@@ -22,6 +22,8 @@ public:
     virtual void RefreshAll() { }
     // Closing: save navigation preferences, clear the clipboard when asked.
     virtual void OnClosing() { }
+    // The process ends without the window closing first (the desktop session ends).
+    virtual void OnEnding() { }
 
     // A file handed over by a second instance of the program: asks whether to
     // import it (or says that a group is needed first) and then imports it.

@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -195,6 +196,13 @@ bool CTessarinDesktopApp::CreateMainWindow()
         return false;
     }
     m_mainFrame->SetView(view);
+    // The desktop session may end the program without closing its window.
+    const auto ending = [this] {
+        if (m_mainFrame && m_mainFrame->GetView())
+            m_mainFrame->GetView()->OnEnding();
+    };
+    connect(qApp, &QGuiApplication::commitDataRequest, m_mainFrame.get(), ending);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_mainFrame.get(), ending);
     return true;
 }
 

@@ -133,6 +133,10 @@ public:
     // exit handler returned).
     bool IsEnding() const { return m_ending.load(); }
 
+    // Ends the process at once with the code, as the fatal ends of a session do
+    // (a deleted account, a refused reconnection, a failed unlock).
+    void EndProcess(int code);
+
     // True when one of the record or type/group editing dialogs is open.
     static bool IsEditorOpen();
 
@@ -154,7 +158,6 @@ private:
     void HandOverPending();
     void InstallDatabaseEventHook();
     void OnConnectionLost();
-    void EndProcess(int code);
     Stop ReloadWork();
     void LogRecordEvent(const struct LogEntryKind& kind, const CRecord* record);
 

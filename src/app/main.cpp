@@ -1,5 +1,7 @@
 #include "app/TessarinDesktopApp.h"
 #include "platform/AppStyle.h"
+#include "platform/TerminationSignals.h"
+#include "workspace/ApplicationLock.h"
 #include "resources/Resources.h"
 
 #include <QApplication>
@@ -15,5 +17,7 @@ int main(int argc, char* argv[])
     CTessarinDesktopApp app(QApplication::arguments().mid(1));
     if (!app.InitInstance())
         return 0;
+    QuitOnTerminationSignals();
+    CApplicationLock::SetTopLoopLevel(1); // the loop exec() runs
     return application.exec();
 }

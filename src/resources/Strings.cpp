@@ -12,6 +12,18 @@ const QHash<int, const char*>& table()
     static const QHash<int, const char*> texts {
         { int(StringId::OperationFailed), "Operation failed. Please reload the database first." },
         { int(StringId::CopyFieldMenu), "Copy %s...\tCtrl+%d" },
+        { int(StringId::NeedPasswordToLock), "You need to set a password first." },
+        { int(StringId::LockedCover), "Tessarin Enterprise is locked." },
+        { int(StringId::CopyField1Menu), "Copy Field 1\tCtrl+1" },
+        { int(StringId::CopyCustomMenu), "Copy Custom %1\tCtrl+%2" },
+        { int(StringId::CopyGroupMenu), "Copy Group\tCtrl+B" },
+        { int(StringId::CopyNoteMenu), "Copy N&ote\tCtrl+O" },
+        { int(StringId::ClearClipboardMenu), "Clear Clipboard" },
+        { int(StringId::CopyDetailEntry), "Copy %1" },
+        { int(StringId::TrayOpen), "Open" },
+        { int(StringId::TrayAdd), "Add" },
+        { int(StringId::TrayPreference), "Preference" },
+        { int(StringId::TrayExit), "Exit Tessarin" },
 
         { int(StringId::ExportFileNotCreated), "There was an error creating the export file." },
         { int(StringId::ExportFileNotWritten),

@@ -12,6 +12,20 @@ enum class StringId : int
     OperationFailed = 211,
     CopyFieldMenu = 7103,
 
+    // Locking, the clipboard and the tray.
+    NeedPasswordToLock = 7750,
+    LockedCover = 7751,
+    CopyField1Menu = 7752,
+    CopyCustomMenu = 7753,
+    CopyGroupMenu = 7754,
+    CopyNoteMenu = 7755,
+    ClearClipboardMenu = 7756,
+    CopyDetailEntry = 7757,
+    TrayOpen = 7758,
+    TrayAdd = 7759,
+    TrayPreference = 7760,
+    TrayExit = 7761,
+
     // Writing export files (the exchange library's ExportFileStatus).
     ExportFileNotCreated = 602,
     ExportFileNotWritten = 603,

@@ -7,11 +7,13 @@
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
 #include "model/User.h"
+#include "platform/ClipboardKeeper.h"
 #include "platform/MessageBoxes.h"
 #include "resources/Strings.h"
 #include "storage/AppPrefs.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
+#include "workspace/ApplicationLock.h"
 #include "workspace/DeleteRecordsJob.h"
 #include "workspace/PanelModels.h"
 #include "workspace/RecordTableModel.h"
@@ -40,6 +42,16 @@
 namespace {
 
 using Command = CTessarinDesktopView::Command;
+
+Command CopyFieldCommand(int index)
+{
+    return static_cast<Command>(static_cast<int>(Command::CopyField1) + index);
+}
+
+int FieldOfCopyCommand(Command command)
+{
+    return static_cast<int>(command) - static_cast<int>(Command::CopyField1);
+}
 
 // Dropped files of these kinds go to the import, which tells them apart by content.
 const char* const kImportSuffixes[] = { "csv", "txt", "vid" };
@@ -102,6 +114,9 @@ enum class When
     NotList,
     NotTree,
     AutoFillTarget,
+    FieldFilled, // the selected record's field of a Copy Field command has a value
+    NoteFilled, // the selected record has a note
+    ClipboardClearable,
 };
 
 // Which selections the record context menu offers a command for.
@@ -188,10 +203,37 @@ const CommandRow kCommands[] = {
     { Command::Options, StringId::OptionsCommand, std::nullopt, "options", When::Always, InContextMenu::No,
       std::nullopt, nullptr },
     { Command::Lock, StringId::LockCommand, std::nullopt, "lock", When::Always, InContextMenu::No,
-      std::nullopt, nullptr },
+      std::nullopt, "Ctrl+L" },
     { Command::AutoFill, StringId::AutoFillCommand, StringId::AutoFillCommand, "autofill",
       When::AutoFillTarget, InContextMenu::Always, std::nullopt, nullptr },
     { Command::Reload, StringId::ReloadCommand, StringId::ReloadCommand, "reload", When::Always,
+      InContextMenu::No, std::nullopt, nullptr },
+    // The copy entries' texts name the selected record's labels (UpdateCopyCommandTexts).
+    { Command::CopyField1, StringId::CopyField1Menu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+1" },
+    { Command::CopyField2, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+2" },
+    { Command::CopyField3, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+3" },
+    { Command::CopyField4, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+4" },
+    { Command::CopyField5, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+5" },
+    { Command::CopyField6, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+6" },
+    { Command::CopyField7, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+7" },
+    { Command::CopyField8, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+8" },
+    { Command::CopyField9, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+9" },
+    { Command::CopyField10, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+0" },
+    { Command::CopyGroup, StringId::CopyGroupMenu, std::nullopt, nullptr, When::RecordSelected,
+      InContextMenu::No, std::nullopt, "Ctrl+B" },
+    { Command::CopyNote, StringId::CopyNoteMenu, std::nullopt, nullptr, When::NoteFilled, InContextMenu::No,
+      std::nullopt, "Ctrl+O" },
+    { Command::ClearClipboard, StringId::ClearClipboardMenu, std::nullopt, nullptr, When::ClipboardClearable,
       InContextMenu::No, std::nullopt, nullptr },
 };
 
@@ -223,7 +265,8 @@ QAction* CTessarinDesktopView::GetAction(Command command) const
 void CTessarinDesktopView::CreateActions()
 {
     for (const CommandRow& row : kCommands) {
-        auto* action = new QAction(LoadString(row.text), this);
+        // A text may name its shortcut after a tab; the action shows its own.
+        auto* action = new QAction(LoadString(row.text).section(QLatin1Char('\t'), 0, 0), this);
         if (row.tip)
             action->setToolTip(LoadString(*row.tip));
         if (row.glyph)
@@ -269,6 +312,12 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::ExportCsv, [this] { ExportRecords(ExportKind::Csv); });
     SetCommandHandler(Command::ExportMail, [this] { ExportRecords(ExportKind::Vid); });
     SetCommandHandler(Command::NewType, [this] { NewType(); });
+    SetCommandHandler(Command::Lock, [this] { LockApplication(); });
+    for (int index = 0; index < kFieldCount; ++index)
+        SetCommandHandler(CopyFieldCommand(index), [this, index] { CopyField(index); });
+    SetCommandHandler(Command::CopyGroup, [this] { CopyGroup(); });
+    SetCommandHandler(Command::CopyNote, [this] { CopyNote(); });
+    SetCommandHandler(Command::ClearClipboard, [this] { m_clipboard->ClearClipboard(); });
 }
 
 void CTessarinDesktopView::SetCommandHandler(Command command, std::function<void()> handler)
@@ -289,7 +338,7 @@ void CTessarinDesktopView::RunCommand(Command command)
 
 bool CTessarinDesktopView::IsCommandAvailable(Command command) const
 {
-    if (!m_handlers[static_cast<std::size_t>(command)])
+    if (!m_handlers[static_cast<std::size_t>(command)] || IsLocked())
         return false;
     switch (RowOf(command).when) {
     case When::Always:
@@ -310,6 +359,16 @@ bool CTessarinDesktopView::IsCommandAvailable(Command command) const
         return m_presentation != Tree;
     case When::AutoFillTarget:
         return false; // no browser window is watched for log-in forms yet
+    case When::FieldFilled: {
+        const CRecord* record = GetSelectedRecord();
+        return record && !record->GetFieldText(FieldOfCopyCommand(command)).empty();
+    }
+    case When::NoteFilled: {
+        const CRecord* record = GetSelectedRecord();
+        return record && !record->GetNote().empty();
+    }
+    case When::ClipboardClearable:
+        return m_clipboard && m_clipboard->CanClearClipboard();
     }
     return false;
 }
@@ -341,6 +400,17 @@ void CTessarinDesktopView::CreateToolBar()
 void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
 {
     QMenuBar* bar = frame.menuBar();
+    // A menu chosen is input too, even when it came without a click or a key.
+    connect(bar, &QMenuBar::triggered, m_lock.get(), &CApplicationLock::RestartLockTimer);
+    frame.SetMinimiseToTray(CAppPrefMgr::GetInstance()->GetMinimiseToSysTray());
+    connect(&frame, &CMainFrame::TrayAddRequested, this, [this, &frame] {
+        frame.ShowFromTray();
+        RunCommand(Command::NewItem);
+    });
+    connect(&frame, &CMainFrame::TrayPreferenceRequested, this, [this, &frame] {
+        frame.ShowFromTray();
+        RunCommand(Command::Options);
+    });
     QAction* beforeHelp = frame.HelpMenu() ? frame.HelpMenu()->menuAction() : nullptr;
 
     if (QMenu* file = frame.FileMenu()) {
@@ -366,6 +436,16 @@ void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
     edit->addActions({ GetAction(Command::Find), GetAction(Command::SelectAll) });
     edit->addSeparator();
     edit->addAction(GetAction(Command::Mask));
+    edit->addSeparator();
+    for (int index = 0; index < kFieldCount; ++index)
+        edit->addAction(GetAction(CopyFieldCommand(index)));
+    edit->addActions({ GetAction(Command::CopyGroup), GetAction(Command::CopyNote) });
+    edit->addSeparator();
+    edit->addAction(GetAction(Command::ClearClipboard));
+    // The clipboard may have changed hands since the entry was last looked at.
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        GetAction(Command::ClearClipboard)->setEnabled(IsCommandAvailable(Command::ClearClipboard));
+    });
 
     auto* view = new QMenu(LoadString(StringId::ViewMenu), this);
     auto* presentations = view->addMenu(LoadString(StringId::RecordViewsMenu));
@@ -395,6 +475,7 @@ void CTessarinDesktopView::UpdateCommandStates()
 {
     for (const CommandRow& row : kCommands)
         GetAction(row.command)->setEnabled(IsCommandAvailable(row.command));
+    UpdateCopyCommandTexts(GetSelectedRecord());
     GetAction(Command::ShowDetails)
         ->setText(LoadString(m_showDetails ? StringId::HideDetails : StringId::ShowDetails));
     GetAction(Command::Mask)->setText(LoadString(m_unmasked ? StringId::MaskMenu : StringId::UnmaskMenu));
@@ -406,6 +487,27 @@ void CTessarinDesktopView::UpdateCommandStates()
     m_bar->OptionsButton()->setEnabled(GetAction(Command::Options)->isEnabled());
     m_bar->LockButton()->setEnabled(GetAction(Command::Lock)->isEnabled());
     m_bar->UsersButton()->setEnabled(false); // user management is not part of the client yet
+}
+
+void CTessarinDesktopView::UpdateCopyCommandTexts(const CRecord* record)
+{
+    const CTypeItem* type = record ? m_app.GetDatabase().GetTypes().FindType(record->GetTypeUID()) : nullptr;
+    for (int index = 0; index < kFieldCount; ++index) {
+        const int digit = (index + 1) % 10;
+        const QString label = record ? FromCp1252(record->GetFieldLabel(index, type, false)) : QString();
+        QString text;
+        if (!label.isEmpty()) {
+            const QString form = LoadString(StringId::CopyFieldMenu);
+            const qsizetype at = form.indexOf(QLatin1String("%s"));
+            text = form.left(at) + PlainMenuText(label)
+                + form.mid(at + 2).replace(QLatin1String("%d"), QString::number(digit));
+        }
+        else if (index == 0)
+            text = LoadString(StringId::CopyField1Menu);
+        else
+            text = LoadString(StringId::CopyCustomMenu).arg(index + 1).arg(digit);
+        GetAction(CopyFieldCommand(index))->setText(text.section(QLatin1Char('\t'), 0, 0));
+    }
 }
 
 void CTessarinDesktopView::UpdateAttachmentButton(CRecord* record)

@@ -6,10 +6,12 @@
 #include "model/Cp1252.h"
 #include "model/ItemLists.h"
 #include "model/User.h"
+#include "platform/ClipboardKeeper.h"
 #include "platform/GuiThread.h"
 #include "resources/Strings.h"
 #include "storage/AppPrefs.h"
 #include "storage/DatabaseObj.h"
+#include "workspace/ApplicationLock.h"
 #include "workspace/ColumnLayout.h"
 #include "workspace/EmptyListHint.h"
 #include "workspace/PanelModels.h"
@@ -23,10 +25,12 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -134,6 +138,7 @@ CTessarinDesktopView::CTessarinDesktopView(CTessarinDesktopApp& app, QWidget* pa
     CreateEmptyListHints();
     ApplyUserFont();
     ApplyRowColour();
+    SetUpLockAndClipboard();
     LoadCustomIcons();
 
     FillSelectors();
@@ -213,13 +218,28 @@ void CTessarinDesktopView::CreateWidgets()
     recordsLayout->setContentsMargins(8, 8, 8, 8);
     recordsLayout->addWidget(m_splitter);
 
-    auto* layout = new QVBoxLayout(this);
+    m_workspace = new QWidget(this);
+    m_workspace->setObjectName(QStringLiteral("workspace"));
+    auto* layout = new QVBoxLayout(m_workspace);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_bar);
     layout->addWidget(rule);
     layout->addWidget(records, 1);
+
+    // While the application is locked nothing of the safe may show, not even
+    // the names in the selectors: the whole workspace gives way to this.
+    auto* cover = new QLabel(LoadString(StringId::LockedCover), this);
+    cover->setObjectName(QStringLiteral("lockCover"));
+    cover->setAlignment(Qt::AlignCenter);
+    cover->setTextFormat(Qt::PlainText);
+    cover->setAutoFillBackground(true);
+    m_lockCover = cover;
+    auto* pages = new QStackedLayout(this);
+    pages->addWidget(m_workspace);
+    pages->addWidget(m_lockCover);
+    pages->setCurrentWidget(m_workspace);
 
     m_saveLayoutTimer = new QTimer(this);
     m_saveLayoutTimer->setObjectName(QStringLiteral("columnLayoutSaveTimer"));
@@ -406,6 +426,7 @@ void CTessarinDesktopView::ConnectSignals()
             &CTessarinDesktopView::OnRecordDroppedOnType);
 
     connect(m_detail, &CTessarinDetailView::EditRequested, this, &CTessarinDesktopView::RequestEdit);
+    connect(m_detail, &CTessarinDetailView::CopyRequested, this, &CTessarinDesktopView::CopyNonEmptyField);
     connect(m_detail, &CTessarinDetailView::AttachmentRequested, this,
             &CTessarinDesktopView::OfferAttachment);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
@@ -467,6 +488,44 @@ void CTessarinDesktopView::ApplyRowColour()
         palette.setColor(QPalette::AlternateBase, colour);
         list->setPalette(palette);
     }
+}
+
+QFont CTessarinDesktopView::ListFont() const
+{
+    return m_listView->font();
+}
+
+QColor CTessarinDesktopView::RowColour() const
+{
+    return colourOfPreference(CAppPrefMgr::GetInstance()->GetRowColor());
+}
+
+CShowColumns CTessarinDesktopView::CurrentColumnLayout() const
+{
+    return m_storedLayout;
+}
+
+std::array<QString, 10> CTessarinDesktopView::CurrentFieldLabels() const
+{
+    std::array<QString, 10> labels;
+    if (const CTypeItem* type = CurrentTypeItem()) {
+        for (int index = 0; index < kFieldCount; ++index)
+            labels[static_cast<std::size_t>(index)] = FromCp1252(type->GetFieldText(index));
+    }
+    return labels;
+}
+
+void CTessarinDesktopView::ApplyColumnLayoutChange(const CShowColumns& layout)
+{
+    if (layout == m_storedLayout)
+        return;
+    m_storedLayout = layout;
+    m_layout = RecordColumn::LayoutForDisplay(m_storedLayout);
+    m_layoutChanged = true;
+    SaveColumnLayout();
+    ApplyColumnLayout(false);
+    if (m_presentation == List)
+        RebuildPresentation(GetSelectedRecord());
 }
 
 void CTessarinDesktopView::LoadCustomIcons()
@@ -603,6 +662,15 @@ void CTessarinDesktopView::OnClosing()
     prefs->SetDetailPaneWidth(user, m_detailWidth);
     prefs->SetCurrentType(user, m_currentType);
     prefs->SetCurrentCategory(user, m_currentGroup);
+    m_lock->SetAutoLock(false, m_lock->SleepMinutes());
+    m_lock->SetLockOnScreenLock(false);
+    m_clipboard->SetClipboardTimer(false, 0);
+    ClearClipboardOnExit();
+}
+
+void CTessarinDesktopView::OnEnding()
+{
+    ClearClipboardOnExit();
 }
 
 void CTessarinDesktopView::RequestRebuild()

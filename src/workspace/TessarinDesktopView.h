@@ -7,6 +7,7 @@
 #include "model/UID.h"
 #include "storage/CustomIcons.h"
 #include "workspace/ImportRecordsJob.h"
+#include "workspace/OptionsTarget.h"
 #include "workspace/RecordIcons.h"
 #include "workspace/SearchFilter.h"
 
@@ -18,7 +19,9 @@
 #include <optional>
 #include <vector>
 
+class CApplicationLock;
 class CCategoryItem;
+class CClipboardKeeper;
 class CEmptyListHint;
 class CMainFrame;
 class CPanelTypeModel;
@@ -53,7 +56,7 @@ Q_DECLARE_METATYPE(std::vector<CRecord*>)
 // state (group, type, presentation, sort key, search options), rebuilds its
 // lists from the in-memory database after every change, and carries the
 // record commands of its menus, tool buttons and context menu.
-class CTessarinDesktopView : public CMainViewBase
+class CTessarinDesktopView : public CMainViewBase, public COptionsTarget
 {
     Q_OBJECT
 
@@ -102,6 +105,21 @@ public:
         Lock,
         AutoFill,
         Reload,
+        // The clipboard: the selected record's fields 1 to 10 (Ctrl+1 ... Ctrl+0),
+        // its group's name and its note, and clearing.
+        CopyField1,
+        CopyField2,
+        CopyField3,
+        CopyField4,
+        CopyField5,
+        CopyField6,
+        CopyField7,
+        CopyField8,
+        CopyField9,
+        CopyField10,
+        CopyGroup,
+        CopyNote,
+        ClearClipboard,
         Count,
     };
 
@@ -112,8 +130,12 @@ public:
     void ClearRecordBuffers() override;
     // Rebuilds selectors and the record area from the in-memory database.
     void RefreshAll() override;
-    // Saves the navigation state.
+    // Saves the navigation state, stops the timers and clears the clipboard
+    // when the user asked for that.
     void OnClosing() override;
+    // The process is about to end without the window closing (the session
+    // manager ends the desktop session): the clipboard is cleared as at closing.
+    void OnEnding() override;
 
     // Navigation state.
     CUID GetCurrentGroup() const { return m_currentGroup; }
@@ -163,6 +185,35 @@ public:
     void ReportImportedRecords(const std::vector<CRecord*>& records);
     // The selected records were deleted.
     void ReportSelectedRecordsRemoved();
+
+    // Locking and the clipboard.
+    CApplicationLock& Lock() const { return *m_lock; }
+    CClipboardKeeper& Clipboard() const { return *m_clipboard; }
+    // The Lock command and button; the timer and the desktop's screen lock lock too.
+    void LockApplication();
+    bool IsLocked() const;
+    // Copies field 0..9 of the selected record, its group's name, its note.
+    void CopyField(int index);
+    void CopyGroup();
+    void CopyNote();
+    // The detail pane's copy entries: the k-th (1..10) non-empty field of the record.
+    void CopyNonEmptyField(CRecord* record, int k);
+    // Only when the user asked for it (CLEARCLIPBOARDONEXIT).
+    void ClearClipboardOnExit();
+    // The "Options" sheet (also the tray's "Preference"); stores the security
+    // choices after OK.
+    void ShowOptions();
+
+    // The Options sheet's view of the workspace.
+    void SetClipboardTimer(bool enabled, int minutes) override;
+    void SetMinimiseToTray(bool on) override;
+    QFont ListFont() const override;
+    QColor RowColour() const override;
+    bool ChooseListFont(QWidget* parent) override;
+    bool ChooseRowColour(QWidget* parent) override;
+    CShowColumns CurrentColumnLayout() const override;
+    std::array<QString, 10> CurrentFieldLabels() const override;
+    void ApplyColumnLayoutChange(const CShowColumns& layout) override;
 
     // Record commands.
     // The record editor's: new, edit (also a double click or Return on a
@@ -268,6 +319,11 @@ private:
     void InstallFrameMenus(CMainFrame& frame);
     void ApplyUserFont();
     void ApplyRowColour();
+    void SetUpLockAndClipboard();
+    void OnLocked();
+    void OnUnlocked();
+    void OnUnlockRefused();
+    void UpdateCopyCommandTexts(const CRecord* record);
     void LoadCustomIcons();
 
     // Building the lists.
@@ -385,7 +441,12 @@ private:
     };
     std::optional<PreparedList> m_preparedList;
 
+    std::unique_ptr<CApplicationLock> m_lock;
+    CClipboardKeeper* m_clipboard = nullptr;
+
     // Widgets.
+    QWidget* m_workspace = nullptr; // everything but the cover shown while locked
+    QWidget* m_lockCover = nullptr;
     CWorkspaceBar* m_bar = nullptr;
     QToolBar* m_toolBar = nullptr;
     QSplitter* m_splitter = nullptr;

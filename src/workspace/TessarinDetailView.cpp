@@ -10,7 +10,9 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -351,6 +353,32 @@ bool CTessarinDetailView::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+std::unique_ptr<QMenu> CTessarinDetailView::CreateCopyMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    CRecord* record = m_record;
+    if (!record)
+        return menu;
+    const CTypeItem* type = m_types ? m_types->FindType(record->GetTypeUID()) : nullptr;
+    int k = 0;
+    for (int index = 0; index < kFieldCount; ++index) {
+        if (record->GetFieldText(index).empty())
+            continue;
+        const int position = ++k;
+        const QString label = FromCp1252(record->GetFieldLabel(index, type, false));
+        QAction* entry = menu->addAction(LoadString(StringId::CopyDetailEntry).arg(PlainMenuText(label)));
+        connect(entry, &QAction::triggered, this, [this, record, position] { emit CopyRequested(record, position); });
+    }
+    return menu;
+}
+
+void CTessarinDetailView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu = CreateCopyMenu();
+    if (!menu->isEmpty())
+        menu->exec(event->globalPos());
 }
 
 void CTessarinDetailView::mouseDoubleClickEvent(QMouseEvent* event)

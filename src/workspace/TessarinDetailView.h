@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CCategoryList;
@@ -10,6 +11,7 @@ class CRecord;
 class CRecordIcons;
 class CTypesList;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -60,14 +62,20 @@ public:
     void OpenLink(const QUrl& url);
     // What a click on the attachment's name does: asks the view to offer it.
     void OpenAttachment();
+    // The pane's context menu: "Copy <label>" for each field that holds a
+    // value, in field order; none without a record.
+    std::unique_ptr<QMenu> CreateCopyMenu();
 
 signals:
     void EditRequested(CRecord* record);
     void AttachmentRequested(CRecord* record);
+    // Copy the record's k-th field that holds a value (k from 1).
+    void CopyRequested(CRecord* record, int k);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void BuildEmptyPage();

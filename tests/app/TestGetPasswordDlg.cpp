@@ -25,7 +25,7 @@ private slots:
     void fifthSixthAndTenthWrongPassword();
     void rightPasswordCloses();
     void characterTheSafeCannotHoldIsWrong();
-    void choosingAnotherAccountRereadsItsCount();
+    void onlyTheSignedInAccountIsOffered();
     void hintButton_data();
     void hintButton();
     void hintQuestionAnsweredWronglyThenRightly();
@@ -87,10 +87,6 @@ void TestGetPasswordDlg::opensWithTheSignedInAccountAndItsTexts()
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Enter Password"));
     auto* users = dialog.findChild<QComboBox*>(QStringLiteral("userCombo"));
-    QStringList names;
-    for (int i = 0; i < users->count(); ++i)
-        names << users->itemText(i);
-    QVERIFY(names.contains(QStringLiteral("mara")) && names.contains(QStringLiteral("nils")));
     QCOMPARE(users->currentText(), QStringLiteral("mara"));
     QCOMPARE(dialog.SelectedUser(), m_mara);
     QCOMPARE(label(dialog, "userLabel")->text(), QStringLiteral("User:"));
@@ -206,18 +202,24 @@ void TestGetPasswordDlg::characterTheSafeCannotHoldIsWrong()
     QVERIFY(m_nils->SetPassword(kept));
 }
 
-void TestGetPasswordDlg::choosingAnotherAccountRereadsItsCount()
+// The session goes on as the signed-in account after the unlock, so a
+// colleague's own password must not open it: no other account is offered.
+void TestGetPasswordDlg::onlyTheSignedInAccountIsOffered()
 {
     m_safe->Exec("UPDATE APPPREFTABLE SET LOGINATTEMPTCOUNT = 8 WHERE USERID = '" + m_nilsId + "'");
+    ScopedMessages messages;
     CGetPasswordDlg dialog(m_users, m_mara);
     dialog.show();
     auto* users = dialog.findChild<QComboBox*>(QStringLiteral("userCombo"));
-    users->setCurrentText(QStringLiteral("nils"));
-    QCOMPARE(dialog.SelectedUser(), m_nils);
-    QVERIFY(label(dialog, "attemptsLabel")->isVisible());
-    QCOMPARE(label(dialog, "attemptsLabel")->text(), QStringLiteral("2 Attempts Left."));
-    users->setCurrentText(QStringLiteral("mara"));
+    QCOMPARE(users->count(), 1);
+    QCOMPARE(users->currentText(), QStringLiteral("mara"));
+    QVERIFY(!users->isEnabled());
     QVERIFY(!label(dialog, "attemptsLabel")->isVisible());
+    tryPassword(dialog, QStringLiteral("nils-pw"));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(messages->Texts(), QStringList({ "That is not the correct password." }));
+    QCOMPARE(m_safe->QueryInt("SELECT LOGINATTEMPTCOUNT FROM APPPREFTABLE WHERE USERID = '" + m_maraId + "'"),
+             1);
 }
 
 void TestGetPasswordDlg::hintButton_data()
