@@ -77,7 +77,8 @@ void CDesktopLockWatch::WatchSystemBus()
 
 void CDesktopLockWatch::WatchOwnLoginSession(const QString& path)
 {
-    m_system.connect(kLogin1, path, kLogin1Session, QStringLiteral("Lock"), this, SLOT(OnSessionLock()));
+    m_watchingLoginSession
+        = m_system.connect(kLogin1, path, kLogin1Session, QStringLiteral("Lock"), this, SLOT(OnSessionLock()));
 }
 
 void CDesktopLockWatch::OnScreenSaverActiveChanged(bool active)

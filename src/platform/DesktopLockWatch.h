@@ -19,6 +19,9 @@ public:
                       QObject* parent = nullptr);
     ~CDesktopLockWatch() override;
 
+    // The login manager has named this process's session, whose lock is now heard.
+    bool IsWatchingLoginSession() const { return m_watchingLoginSession; }
+
 signals:
     void DesktopLocking();
 
@@ -34,4 +37,5 @@ private:
 
     QDBusConnection m_session;
     QDBusConnection m_system;
+    bool m_watchingLoginSession = false;
 };

@@ -51,6 +51,7 @@ CApplicationLock::CApplicationLock(CTessarinDesktopApp& app, QObject* parent)
 {
     m_timer->setObjectName(QStringLiteral("lockTimer"));
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer); // a coarse one may be minutes late
     connect(m_timer, &QTimer::timeout, this, [this] { LockApplication(Cause::Timer); });
     m_promptTimer->setInterval(kPromptPollMilliseconds);
     connect(m_promptTimer, &QTimer::timeout, this, [this] {
