@@ -5,6 +5,7 @@
 #include "app/GetPasswordDlg.h"
 #include "app/MainFrame.h"
 #include "model/ItemLists.h"
+#include "platform/AppStyle.h"
 #include "platform/ClipboardKeeper.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QDBusMessage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -118,6 +120,7 @@ private slots:
     void timerLocks();
     void desktopScreenLockLocks();
     void screenLockIgnoredWhenTurnedOff();
+    void screenshots();
 };
 
 void TestApplicationLock::initTestCase()
@@ -352,6 +355,46 @@ void TestApplicationLock::screenLockIgnoredWhenTurnedOff()
     auto session = SignIn();
     QVERIFY(session);
     QVERIFY(!session->View().Lock().LocksOnScreenLock());
+}
+
+// Not a check: with TESSARIN_SCREENSHOT_DIR set, the locked window and the tray
+// menu are saved for people to look at (under xvfb-run with QT_QPA_PLATFORM=xcb
+// to see the desktop's fonts).
+void TestApplicationLock::screenshots()
+{
+    const QString folder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("set TESSARIN_SCREENSHOT_DIR to save screenshots of the locked window");
+    ApplyApplicationStyle(*qApp);
+    auto session = SignIn();
+    QVERIFY(session);
+    CMainFrame& frame = *session->App().GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(session->Select("Zeta Web"));
+    // Taken while the unlock prompt is up, which then gets the password.
+    bool saved = false;
+    QTimer shooter;
+    shooter.setInterval(50);
+    connect(&shooter, &QTimer::timeout, [&] {
+        auto* prompt = qobject_cast<CGetPasswordDlg*>(QApplication::activeModalWidget());
+        if (!prompt || !prompt->isVisible())
+            return;
+        shooter.stop();
+        QTest::qWait(200);
+        saved = frame.grab().save(folder + QStringLiteral("/locked.png"))
+            && prompt->grab().save(folder + QStringLiteral("/unlock.png"));
+        prompt->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QString::fromStdString(kPassword));
+        prompt->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    });
+    shooter.start();
+    session->View().RunCommand(Command::Lock);
+    QTRY_VERIFY(!session->View().IsLocked());
+    QVERIFY(saved);
+    frame.TrayMenu()->popup(frame.mapToGlobal(QPoint(200, 200)));
+    QVERIFY(QTest::qWaitForWindowExposed(frame.TrayMenu()));
+    QTest::qWait(100);
+    QVERIFY(frame.TrayMenu()->grab().save(folder + QStringLiteral("/tray-menu.png")));
+    frame.TrayMenu()->close();
 }
 
 QTEST_MAIN(TestApplicationLock)
