@@ -9,6 +9,7 @@
 #include "platform/DesktopLockWatch.h"
 #include "platform/InputWatch.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Registry.h"
 #include "resources/Strings.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ constexpr int kMostMinutes = std::numeric_limits<int>::max() / kMillisecondsPerM
 constexpr int kPromptPollMilliseconds = 50;
 
 int topLoopLevel = 0;
+
+const QString kLockOnScreenLock = QStringLiteral("Lock On Screen Lock");
 
 // The dialogs that stay when the application locks: the reconnection (closing
 // it would end the session) and the unlock prompt itself. Progress windows
@@ -82,6 +85,19 @@ void CApplicationLock::RestartLockTimer()
     m_timer->stop();
     if (!m_locked && m_autoLock && SignedInUserHasPassword())
         m_timer->start(m_minutes * kMillisecondsPerMinute);
+}
+
+bool CApplicationLock::StoredLockOnScreenLock()
+{
+    const std::optional<QString> stored = CRegistry().ReadString(kLockOnScreenLock);
+    return !stored || *stored != QLatin1String("0");
+}
+
+void CApplicationLock::StoreLockOnScreenLock(bool on)
+{
+    CRegistry settings;
+    settings.WriteString(kLockOnScreenLock, on ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.Flush();
 }
 
 void CApplicationLock::SetLockOnScreenLock(bool on)

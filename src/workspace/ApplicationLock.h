@@ -49,7 +49,11 @@ public:
     bool IsTimerRunning() const { return m_timer->isActive(); }
     int TimerInterval() const { return m_timer->interval(); }
 
-    // Whether a screen lock or sleep of the desktop locks the application.
+    // Whether a screen lock or sleep of the desktop locks the application: a
+    // choice kept in the local settings file (on unless turned off), since the
+    // preference table is shared with the other clients of the safe.
+    static bool StoredLockOnScreenLock();
+    static void StoreLockOnScreenLock(bool on);
     void SetLockOnScreenLock(bool on);
     bool LocksOnScreenLock() const { return m_desktopWatch != nullptr; }
 

@@ -313,6 +313,7 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::ExportMail, [this] { ExportRecords(ExportKind::Vid); });
     SetCommandHandler(Command::NewType, [this] { NewType(); });
     SetCommandHandler(Command::Lock, [this] { LockApplication(); });
+    SetCommandHandler(Command::Options, [this] { ShowOptions(); });
     for (int index = 0; index < kFieldCount; ++index)
         SetCommandHandler(CopyFieldCommand(index), [this, index] { CopyField(index); });
     SetCommandHandler(Command::CopyGroup, [this] { CopyGroup(); });

@@ -6,7 +6,6 @@
 #include "model/ItemLists.h"
 #include "model/User.h"
 #include "platform/ClipboardKeeper.h"
-#include "platform/Registry.h"
 #include "storage/AppPrefs.h"
 #include "workspace/ApplicationLock.h"
 #include "workspace/TessarinDesktopView.h"
@@ -16,19 +15,6 @@
 #include <QStackedLayout>
 #include <QTreeView>
 
-namespace {
-
-// A local choice, not a preference on the server: the preference table is
-// shared with the other clients of the safe.
-const QString kLockOnScreenLock = QStringLiteral("Lock On Screen Lock");
-
-bool readLockOnScreenLock()
-{
-    const std::optional<QString> stored = CRegistry().ReadString(kLockOnScreenLock);
-    return !stored || *stored != QLatin1String("0");
-}
-
-} // namespace
 
 void CTessarinDesktopView::SetUpLockAndClipboard()
 {
@@ -45,7 +31,7 @@ void CTessarinDesktopView::SetUpLockAndClipboard()
     connect(m_lock.get(), &CApplicationLock::Unlocked, this, &CTessarinDesktopView::OnUnlocked);
     connect(m_lock.get(), &CApplicationLock::UnlockRefused, this, &CTessarinDesktopView::OnUnlockRefused);
     m_lock->SetAutoLock(prefs->GetAutoLock(), prefs->GetSleepMinutes());
-    m_lock->SetLockOnScreenLock(readLockOnScreenLock());
+    m_lock->SetLockOnScreenLock(CApplicationLock::StoredLockOnScreenLock());
 }
 
 void CTessarinDesktopView::LockApplication()

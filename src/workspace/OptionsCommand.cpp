@@ -1,7 +1,46 @@
-// The Options sheet of the main view and what it changes there.
+// The Options sheet of the main view: it shows the signed-in user's settings
+// and applies them to the workspace and to the preferences.
 
+#include "model/User.h"
+#include "storage/AppPrefs.h"
+#include "workspace/ApplicationLock.h"
+#include "workspace/PrefSettingPS.h"
 #include "workspace/TessarinDesktopView.h"
+#include "workspace/WorkspaceBar.h"
 
-void CTessarinDesktopView::ShowOptions() { }
-bool CTessarinDesktopView::ChooseListFont(QWidget*) { return false; }
-bool CTessarinDesktopView::ChooseRowColour(QWidget*) { return false; }
+#include <QLineEdit>
+
+void CTessarinDesktopView::ShowOptions()
+{
+    const auto prefs = CAppPrefMgr::GetInstance();
+    const CUserItem* user = User();
+    SecurityOptions options;
+    // A user without a password could not unlock again.
+    options.showAutoLock = user && !user->GetPassword().empty();
+    options.autoLock = m_lock->IsAutoLockEnabled();
+    options.sleepMinutes = m_lock->SleepMinutes();
+    options.maxSleepMinutes = prefs->GetMaxSleepMinutes();
+    options.autoSubmit = prefs->GetAutoSubmit();
+    options.searchFirstFieldOnly = m_searchFieldMask == CSearchFilter::kFirstFieldOnly;
+    options.lockOnScreenLock = m_lock->LocksOnScreenLock();
+
+    CPrefSettingPS sheet(*this, user, options, window());
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    const SecurityOptions chosen = sheet.Options();
+    prefs->SetAutoLock(user, chosen.autoLock);
+    prefs->SetSleepMinutes(user, chosen.sleepMinutes);
+    prefs->SetAutoSubmit(user, chosen.autoSubmit);
+    prefs->SetSearchColumn(user, chosen.searchFirstFieldOnly);
+    m_lock->SetAutoLock(chosen.autoLock, chosen.sleepMinutes);
+    if (chosen.lockOnScreenLock != options.lockOnScreenLock) {
+        CApplicationLock::StoreLockOnScreenLock(chosen.lockOnScreenLock);
+        m_lock->SetLockOnScreenLock(chosen.lockOnScreenLock);
+    }
+    const unsigned fields = chosen.searchFirstFieldOnly ? CSearchFilter::kFirstFieldOnly : CSearchFilter::kAllFields;
+    if (fields != m_searchFieldMask) {
+        m_searchFieldMask = fields;
+        if (!m_bar->SearchBox()->text().isEmpty())
+            RunSearch();
+    }
+}

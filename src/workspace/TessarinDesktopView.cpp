@@ -8,6 +8,7 @@
 #include "model/User.h"
 #include "platform/ClipboardKeeper.h"
 #include "platform/GuiThread.h"
+#include "platform/StyleChoosers.h"
 #include "resources/Strings.h"
 #include "storage/AppPrefs.h"
 #include "storage/DatabaseObj.h"
@@ -443,7 +444,7 @@ void CTessarinDesktopView::ConnectSignals()
             &CTessarinDesktopView::OnSelectedRecordsRemoved, Qt::BlockingQueuedConnection);
 }
 
-void CTessarinDesktopView::ApplyUserFont()
+FontScreen CTessarinDesktopView::ListFontScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     FontScreen fontScreen;
@@ -451,6 +452,12 @@ void CTessarinDesktopView::ApplyUserFont()
     fontScreen.isFaceInstalled = [](const std::string& face) {
         return QFontDatabase::families().contains(FromCp1252(face), Qt::CaseInsensitive);
     };
+    return fontScreen;
+}
+
+void CTessarinDesktopView::ApplyUserFont()
+{
+    const FontScreen fontScreen = ListFontScreen();
     LogFont stored;
     if (!User() || !CAppPrefs::GetFont(User(), fontScreen, stored))
         return;
@@ -478,16 +485,53 @@ void CTessarinDesktopView::ApplyUserFont()
 void CTessarinDesktopView::ApplyRowColour()
 {
     const int32_t stored = CAppPrefMgr::GetInstance()->GetRowColor();
-    if (stored == CAppPrefs::kDefaultRowColor)
-        return; // white: the desktop's own list colours, alternating rows included
     const QColor colour = colourOfPreference(stored);
     for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*> {
              m_listView, m_treeView, m_panelTypes, m_panelSmart, m_panelRecords }) {
+        if (stored == CAppPrefs::kDefaultRowColor) {
+            list->setPalette(QPalette()); // white: the desktop's own list colours, alternating rows included
+            continue;
+        }
         QPalette palette = list->palette();
         palette.setColor(QPalette::Base, colour);
         palette.setColor(QPalette::AlternateBase, colour);
         list->setPalette(palette);
     }
+}
+
+bool CTessarinDesktopView::ChooseListFont(QWidget* parent)
+{
+    const std::optional<QFont> chosen = ChooseFont(parent, ListFont());
+    if (!chosen)
+        return false;
+    const FontScreen screen = ListFontScreen();
+    LogFont font;
+    const int pixels = chosen->pixelSize() > 0 ? chosen->pixelSize()
+                                               : qRound(chosen->pointSizeF() * screen.logicalDpiY / 72.0);
+    font.height = -std::max(pixels, 1);
+    font.weight = chosen->weight();
+    font.italic = chosen->italic();
+    font.underline = chosen->underline();
+    font.strikeOut = chosen->strikeOut();
+    // A family name the safe's texts cannot hold is left out: the desktop's font then stands in.
+    font.faceName = ToCp1252(chosen->family()).value_or(std::string());
+    if (font.faceName.size() >= AppPrefLimit::FontName)
+        font.faceName.clear();
+    CAppPrefs::SetFont(User(), screen, font);
+    ApplyUserFont();
+    return true;
+}
+
+bool CTessarinDesktopView::ChooseRowColour(QWidget* parent)
+{
+    const std::optional<QColor> chosen = ChooseColour(parent, RowColour());
+    if (!chosen)
+        return false;
+    const auto value = static_cast<int32_t>(uint32_t(chosen->red()) | uint32_t(chosen->green()) << 8
+                                            | uint32_t(chosen->blue()) << 16);
+    CAppPrefMgr::GetInstance()->SetRowColor(User(), value);
+    ApplyRowColour();
+    return true;
 }
 
 QFont CTessarinDesktopView::ListFont() const

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CApplicationLock;
+struct FontScreen;
 class CCategoryItem;
 class CClipboardKeeper;
 class CEmptyListHint;
@@ -317,6 +318,7 @@ private:
     void CreateToolBar();
     void ConnectSignals();
     void InstallFrameMenus(CMainFrame& frame);
+    static FontScreen ListFontScreen();
     void ApplyUserFont();
     void ApplyRowColour();
     void SetUpLockAndClipboard();
