@@ -6,6 +6,7 @@
 #include "ui_PrefSettingPP1.h"
 
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 CPrefSettingPP1::CPrefSettingPP1(COptionsTarget& target, const CUserItem* user,
                                  const SecurityOptions& options, QWidget* parent)
