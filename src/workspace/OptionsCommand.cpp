@@ -24,16 +24,22 @@ void CTessarinDesktopView::ShowOptions()
     options.searchFirstFieldOnly = m_searchFieldMask == CSearchFilter::kFirstFieldOnly;
     options.lockOnScreenLock = m_lock->LocksOnScreenLock();
 
+    // Stored at every Apply as well as at OK: Apply then Cancel keeps them.
     CPrefSettingPS sheet(*this, user, options, window());
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    const SecurityOptions chosen = sheet.Options();
+    connect(&sheet, &CPrefSettingPS::Applied, this, [this](const SecurityOptions& chosen) { StoreSecurityOptions(chosen); });
+    sheet.exec();
+}
+
+void CTessarinDesktopView::StoreSecurityOptions(const SecurityOptions& chosen)
+{
+    const auto prefs = CAppPrefMgr::GetInstance();
+    const CUserItem* user = User();
     prefs->SetAutoLock(user, chosen.autoLock);
     prefs->SetSleepMinutes(user, chosen.sleepMinutes);
     prefs->SetAutoSubmit(user, chosen.autoSubmit);
     prefs->SetSearchColumn(user, chosen.searchFirstFieldOnly);
     m_lock->SetAutoLock(chosen.autoLock, chosen.sleepMinutes);
-    if (chosen.lockOnScreenLock != options.lockOnScreenLock) {
+    if (chosen.lockOnScreenLock != m_lock->LocksOnScreenLock()) {
         CApplicationLock::StoreLockOnScreenLock(chosen.lockOnScreenLock);
         m_lock->SetLockOnScreenLock(chosen.lockOnScreenLock);
     }

@@ -326,6 +326,7 @@ private:
     void OnUnlocked();
     void OnUnlockRefused();
     void UpdateCopyCommandTexts(const CRecord* record);
+    void StoreSecurityOptions(const SecurityOptions& chosen);
     void LoadCustomIcons();
 
     // Building the lists.
