@@ -67,8 +67,8 @@ void CGetPasswordDlg::accept()
     // A character the safe cannot hold is in no stored password: it is simply
     // wrong. It stands in as a text longer than any account can hold, so it can
     // equal none.
-    const std::string typed = ToCp1252(m_ui->passwordEdit->text())
-                                  .value_or(std::string(CUserItem::kPasswordSize, '\x7f'));
+    const std::string typed
+        = ToCp1252(m_ui->passwordEdit->text()).value_or(std::string(CUserItem::kPasswordSize, '\x7f'));
     const CUserItem* user = SelectedUser();
     const CLoginAttempts::Result result = m_attempts.Submit(user, typed, this);
     switch (result.outcome) {

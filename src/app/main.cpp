@@ -1,8 +1,8 @@
 #include "app/TessarinDesktopApp.h"
 #include "platform/AppStyle.h"
 #include "platform/TerminationSignals.h"
-#include "workspace/ApplicationLock.h"
 #include "resources/Resources.h"
+#include "workspace/ApplicationLock.h"
 
 #include <QApplication>
 

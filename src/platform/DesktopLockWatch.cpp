@@ -50,8 +50,9 @@ void CDesktopLockWatch::WatchSessionBus()
     if (!m_session.isConnected())
         return;
     for (const ScreenSaver& saver : kScreenSavers)
-        m_session.connect(QLatin1String(saver.service), QLatin1String(saver.path), QLatin1String(saver.interface),
-                          QStringLiteral("ActiveChanged"), this, SLOT(OnScreenSaverActiveChanged(bool)));
+        m_session.connect(QLatin1String(saver.service), QLatin1String(saver.path),
+                          QLatin1String(saver.interface), QStringLiteral("ActiveChanged"), this,
+                          SLOT(OnScreenSaverActiveChanged(bool)));
 }
 
 void CDesktopLockWatch::WatchSystemBus()
@@ -77,8 +78,8 @@ void CDesktopLockWatch::WatchSystemBus()
 
 void CDesktopLockWatch::WatchOwnLoginSession(const QString& path)
 {
-    m_watchingLoginSession
-        = m_system.connect(kLogin1, path, kLogin1Session, QStringLiteral("Lock"), this, SLOT(OnSessionLock()));
+    m_watchingLoginSession = m_system.connect(kLogin1, path, kLogin1Session, QStringLiteral("Lock"), this,
+                                              SLOT(OnSessionLock()));
 }
 
 void CDesktopLockWatch::OnScreenSaverActiveChanged(bool active)

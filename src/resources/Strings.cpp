@@ -30,7 +30,8 @@ const QHash<int, const char*>& table()
           "There was an error writing to the export file. Make sure you have enough disk space and/or you "
           "didn't specify a read-only location." },
 
-        { int(StringId::ChooseVidFolder), "Select the folder which conatins the vID file and attached files" },
+        { int(StringId::ChooseVidFolder),
+          "Select the folder which conatins the vID file and attached files" },
         { int(StringId::FutureVidFile),
           "The file specified is a future Tessarin vID and can't be read by this version of Tessarin." },
         { int(StringId::CsvSaveFilter), "CSV Files (*.csv)|*.csv||" },
@@ -242,14 +243,16 @@ const QHash<int, const char*>& table()
           "The character %s cannot be stored in the safe. Please use another character." },
 
         { int(StringId::EntryTooLong), "This box holds at most %1 characters." },
-        { int(StringId::NoteTooLong), "The note holds at most %1 characters; each line break counts as two." },
+        { int(StringId::NoteTooLong),
+          "The note holds at most %1 characters; each line break counts as two." },
         { int(StringId::SelectTypeCue), "Select Type..." },
         { int(StringId::SelectGroupCue), "Select Group..." },
         { int(StringId::SelectGroupAndTypeFirst), "You need to select group and type first." },
         { int(StringId::PrintingNotAvailable), "Printing records is not available in this version yet." },
         { int(StringId::AllFilesFilter), "All Files (*)" },
         { int(StringId::NewRecordWithoutValues),
-          "Please fill in at least one field. A record without values is not kept, and neither is its note or "
+          "Please fill in at least one field. A record without values is not kept, and neither is its note "
+          "or "
           "attachment." },
 
         { int(StringId::ExportPasswordsDiffer), "Your new password doesn't match the confirm password." },

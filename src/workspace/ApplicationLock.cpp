@@ -120,7 +120,8 @@ void CApplicationLock::LockApplication(Cause cause)
     if (!SignedInUserHasPassword()) {
         // Nobody could unlock it again.
         if (cause == Cause::Command)
-            ShowMessage(m_app.GetMainFrame(), LoadString(StringId::NeedPasswordToLock), MessageIcon::Information);
+            ShowMessage(m_app.GetMainFrame(), LoadString(StringId::NeedPasswordToLock),
+                        MessageIcon::Information);
         return;
     }
     m_timer->stop();

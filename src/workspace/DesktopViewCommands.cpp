@@ -209,24 +209,24 @@ const CommandRow kCommands[] = {
     { Command::Reload, StringId::ReloadCommand, StringId::ReloadCommand, "reload", When::Always,
       InContextMenu::No, std::nullopt, nullptr },
     // The copy entries' texts name the selected record's labels (UpdateCopyCommandTexts).
-    { Command::CopyField1, StringId::CopyField1Menu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+1" },
-    { Command::CopyField2, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+2" },
-    { Command::CopyField3, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+3" },
-    { Command::CopyField4, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+4" },
-    { Command::CopyField5, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+5" },
-    { Command::CopyField6, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+6" },
-    { Command::CopyField7, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+7" },
-    { Command::CopyField8, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+8" },
-    { Command::CopyField9, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled, InContextMenu::No,
-      std::nullopt, "Ctrl+9" },
+    { Command::CopyField1, StringId::CopyField1Menu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+1" },
+    { Command::CopyField2, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+2" },
+    { Command::CopyField3, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+3" },
+    { Command::CopyField4, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+4" },
+    { Command::CopyField5, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+5" },
+    { Command::CopyField6, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+6" },
+    { Command::CopyField7, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+7" },
+    { Command::CopyField8, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+8" },
+    { Command::CopyField9, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
+      InContextMenu::No, std::nullopt, "Ctrl+9" },
     { Command::CopyField10, StringId::CopyCustomMenu, std::nullopt, nullptr, When::FieldFilled,
       InContextMenu::No, std::nullopt, "Ctrl+0" },
     { Command::CopyGroup, StringId::CopyGroupMenu, std::nullopt, nullptr, When::RecordSelected,
@@ -502,8 +502,7 @@ void CTessarinDesktopView::UpdateCopyCommandTexts(const CRecord* record)
             const qsizetype at = form.indexOf(QLatin1String("%s"));
             text = form.left(at) + PlainMenuText(label)
                 + form.mid(at + 2).replace(QLatin1String("%d"), QString::number(digit));
-        }
-        else if (index == 0)
+        } else if (index == 0)
             text = LoadString(StringId::CopyField1Menu);
         else
             text = LoadString(StringId::CopyCustomMenu).arg(index + 1).arg(digit);

@@ -15,7 +15,6 @@
 #include <QStackedLayout>
 #include <QTreeView>
 
-
 void CTessarinDesktopView::SetUpLockAndClipboard()
 {
     const auto prefs = CAppPrefMgr::GetInstance();

@@ -26,7 +26,8 @@ void CTessarinDesktopView::ShowOptions()
 
     // Stored at every Apply as well as at OK: Apply then Cancel keeps them.
     CPrefSettingPS sheet(*this, user, options, window());
-    connect(&sheet, &CPrefSettingPS::Applied, this, [this](const SecurityOptions& chosen) { StoreSecurityOptions(chosen); });
+    connect(&sheet, &CPrefSettingPS::Applied, this,
+            [this](const SecurityOptions& chosen) { StoreSecurityOptions(chosen); });
     sheet.exec();
 }
 
@@ -43,7 +44,8 @@ void CTessarinDesktopView::StoreSecurityOptions(const SecurityOptions& chosen)
         CApplicationLock::StoreLockOnScreenLock(chosen.lockOnScreenLock);
         m_lock->SetLockOnScreenLock(chosen.lockOnScreenLock);
     }
-    const unsigned fields = chosen.searchFirstFieldOnly ? CSearchFilter::kFirstFieldOnly : CSearchFilter::kAllFields;
+    const unsigned fields
+        = chosen.searchFirstFieldOnly ? CSearchFilter::kFirstFieldOnly : CSearchFilter::kAllFields;
     if (fields != m_searchFieldMask) {
         m_searchFieldMask = fields;
         if (!m_bar->SearchBox()->text().isEmpty())

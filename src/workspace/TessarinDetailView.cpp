@@ -7,10 +7,10 @@
 #include "workspace/RecordIcons.h"
 #include "workspace/ShownText.h"
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -309,8 +309,8 @@ void CTessarinDetailView::ShowRecord(CRecord* record, bool unmasked)
 void CTessarinDetailView::ShowAttachmentAndNote(const CRecord& record)
 {
     m_attachmentText = FromCp1252(record.GetAttachmentName());
-    m_attachment->setText(record.HasAttachment() ? linkHtml(m_attachmentText, QUrl(QStringLiteral("attachment:")))
-                                                 : QString());
+    m_attachment->setText(
+        record.HasAttachment() ? linkHtml(m_attachmentText, QUrl(QStringLiteral("attachment:"))) : QString());
     m_attachmentRow->setVisible(record.HasAttachment());
     m_noteText = FromCp1252(record.GetNote());
     m_note->setText(QString(m_noteText).replace(QLatin1String("\r\n"), QLatin1String("\n")));
@@ -369,7 +369,8 @@ std::unique_ptr<QMenu> CTessarinDetailView::CreateCopyMenu()
         const int position = ++k;
         const QString label = FromCp1252(record->GetFieldLabel(index, type, false));
         QAction* entry = menu->addAction(LoadString(StringId::CopyDetailEntry).arg(PlainMenuText(label)));
-        connect(entry, &QAction::triggered, this, [this, record, position] { emit CopyRequested(record, position); });
+        connect(entry, &QAction::triggered, this,
+                [this, record, position] { emit CopyRequested(record, position); });
     }
     return menu;
 }

@@ -16,8 +16,9 @@ public:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return;
-        m_daemon.start(daemon, { QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                 QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1") });
+        m_daemon.start(daemon,
+                       { QStringLiteral("--session"), QStringLiteral("--nofork"),
+                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1") });
         if (!m_daemon.waitForStarted(5000))
             return;
         while (m_address.isEmpty() && m_daemon.waitForReadyRead(5000))

@@ -178,8 +178,8 @@ void TestApplicationLock::userWithoutPasswordHasNoTimerAndIsTold()
         QVERIFY(!session->View().IsLocked());
         QCOMPARE(messages->Texts().size(), 1);
     }
-    m_safe->Exec("UPDATE USERTABLE SET PASSWORD = UNHEX('" + rows.at(0).at(0) + "') WHERE USERID = '" + m_userId
-                 + "'");
+    m_safe->Exec("UPDATE USERTABLE SET PASSWORD = UNHEX('" + rows.at(0).at(0) + "') WHERE USERID = '"
+                 + m_userId + "'");
     QCOMPARE(LockEntries(), 0);
 }
 
@@ -338,9 +338,9 @@ void TestApplicationLock::desktopScreenLockLocks()
     QDBusConnection screenSaver = m_bus->Connect(QStringLiteral("screen saver"));
     QVERIFY(screenSaver.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
     PromptAnswer unlock(QString::fromStdString(kPassword));
-    QDBusMessage active = QDBusMessage::createSignal(
-        QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"),
-        QStringLiteral("ActiveChanged"));
+    QDBusMessage active = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                     QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                     QStringLiteral("ActiveChanged"));
     active << true;
     QVERIFY(screenSaver.send(active));
     QTRY_COMPARE(unlock.Shown(), 1);
@@ -383,7 +383,8 @@ void TestApplicationLock::screenshots()
         QTest::qWait(200);
         saved = frame.grab().save(folder + QStringLiteral("/locked.png"))
             && prompt->grab().save(folder + QStringLiteral("/unlock.png"));
-        prompt->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QString::fromStdString(kPassword));
+        prompt->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))
+            ->setText(QString::fromStdString(kPassword));
         prompt->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     });
     shooter.start();

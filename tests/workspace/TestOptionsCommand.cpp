@@ -146,7 +146,7 @@ void TestOptionsCommand::columnChoicesRebuildTheListOnlyWhenChanged()
     QCOMPARE(view.GetCurrentType(), ALL_ITEMS_UID);
     QSignalSpy resets(view.ListModel(), &QAbstractItemModel::modelReset);
     QSignalSpy columns(view.ListModel(), &QAbstractItemModel::columnsRemoved);
-    RunOptions(view, [](CPrefSettingPS&) { });
+    RunOptions(view, [](CPrefSettingPS&) {});
     QCOMPARE(resets.count() + columns.count(), 0);
 
     const int shown = view.ListModel()->columnCount();
@@ -155,7 +155,8 @@ void TestOptionsCommand::columnChoicesRebuildTheListOnlyWhenChanged()
     QVERIFY(!view.CurrentColumnLayout().At(2).visible);
     QCOMPARE(view.ListModel()->SectionOf(2), -1);
     // All types: the user's own layout, stored at once (visible flag in the upper half).
-    QCOMPARE(m_safe->QueryInt("SELECT COLUMN2 DIV 65536 FROM COLUMNINFOTABLE WHERE USERID = ?", { m_userId }), 0);
+    QCOMPARE(m_safe->QueryInt("SELECT COLUMN2 DIV 65536 FROM COLUMNINFOTABLE WHERE USERID = ?", { m_userId }),
+             0);
 }
 
 void TestOptionsCommand::fontAndColourAreStored()
@@ -167,7 +168,8 @@ void TestOptionsCommand::fontAndColourAreStored()
         font.setItalic(true);
         return font;
     };
-    hooks.chooseColour = [](QWidget*, const QColor&) -> std::optional<QColor> { return QColor(0x12, 0x34, 0x56); };
+    hooks.chooseColour
+        = [](QWidget*, const QColor&) -> std::optional<QColor> { return QColor(0x12, 0x34, 0x56); };
     SetStyleChooserHooks(hooks);
     SignedInSession session(kUser, kPassword, kMaster);
     QVERIFY(session.Started());
@@ -178,8 +180,9 @@ void TestOptionsCommand::fontAndColourAreStored()
     QCOMPARE(view.ListView()->palette().color(QPalette::Base), QColor(0x12, 0x34, 0x56));
     QCOMPARE(view.ListFont().pixelSize(), 17);
     QVERIFY(view.ListFont().italic());
-    QCOMPARE(m_safe->QueryRows("SELECT FONTNAME FROM APPPREFTABLE WHERE USERID = ?", { m_userId }).at(0).at(0),
-             std::string("DejaVu Sans"));
+    QCOMPARE(
+        m_safe->QueryRows("SELECT FONTNAME FROM APPPREFTABLE WHERE USERID = ?", { m_userId }).at(0).at(0),
+        std::string("DejaVu Sans"));
     // Signed in again, the list shows them.
     session.Close();
     SignedInSession again(kUser, kPassword, kMaster);
