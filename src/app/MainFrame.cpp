@@ -143,10 +143,7 @@ void CMainFrame::HideInTray()
 void CMainFrame::ShowFromTray()
 {
     RemoveTrayIcon();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
+    BringForward();
 }
 
 void CMainFrame::RemoveTrayIcon()

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -19,25 +21,28 @@ QString entryFileName()
 }
 
 // The desktop entry format escapes a value's backslashes and control characters
-// before the Exec rules are applied to what that gives.
+// before the Exec rules are applied to what that gives: each character with the
+// letter that follows the backslash for it.
+struct ValueEscape
+{
+    char character;
+    char letter;
+};
+constexpr ValueEscape kValueEscapes[]
+    = { { '\\', '\\' }, { '\n', 'n' }, { '\t', 't' }, { '\r', 'r' }, { ' ', 's' } };
+
 QString escapeValue(const QString& text)
 {
     QString escaped;
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            escaped += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            escaped += QStringLiteral("\\n");
-            break;
-        case '\t':
-            escaped += QStringLiteral("\\t");
-            break;
-        case '\r':
-            escaped += QStringLiteral("\\r");
-            break;
-        default:
+        const auto* escape
+            = std::find_if(std::begin(kValueEscapes), std::end(kValueEscapes),
+                           [c](const ValueEscape& e) { return c == QLatin1Char(e.character); });
+        // A blank needs no escape inside a value; "\s" is only read.
+        if (escape != std::end(kValueEscapes) && escape->letter != 's') {
+            escaped += QLatin1Char('\\');
+            escaped += QLatin1Char(escape->letter);
+        } else {
             escaped += c;
         }
     }
@@ -53,25 +58,15 @@ QString unescapeValue(const QString& value)
             text += c;
             continue;
         }
-        switch (value.at(++i).unicode()) {
-        case 's':
-            text += QLatin1Char(' ');
-            break;
-        case 'n':
-            text += QLatin1Char('\n');
-            break;
-        case 't':
-            text += QLatin1Char('\t');
-            break;
-        case 'r':
-            text += QLatin1Char('\r');
-            break;
-        case '\\':
-            text += QLatin1Char('\\');
-            break;
-        default: // not an escape the format knows: kept as written
+        const QChar letter = value.at(++i);
+        const auto* escape
+            = std::find_if(std::begin(kValueEscapes), std::end(kValueEscapes),
+                           [letter](const ValueEscape& e) { return letter == QLatin1Char(e.letter); });
+        if (escape != std::end(kValueEscapes))
+            text += QLatin1Char(escape->character);
+        else { // not an escape the format knows: kept as written
             text += c;
-            text += value.at(i);
+            text += letter;
         }
     }
     return text;

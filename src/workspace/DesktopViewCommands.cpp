@@ -444,9 +444,7 @@ void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
     edit->addSeparator();
     edit->addAction(GetAction(Command::ClearClipboard));
     // The clipboard may have changed hands since the entry was last looked at.
-    connect(edit, &QMenu::aboutToShow, this, [this] {
-        GetAction(Command::ClearClipboard)->setEnabled(IsCommandAvailable(Command::ClearClipboard));
-    });
+    connect(edit, &QMenu::aboutToShow, this, &CTessarinDesktopView::UpdateClearClipboardCommand);
 
     auto* view = new QMenu(LoadString(StringId::ViewMenu), this);
     auto* presentations = view->addMenu(LoadString(StringId::RecordViewsMenu));
@@ -488,6 +486,11 @@ void CTessarinDesktopView::UpdateCommandStates()
     m_bar->OptionsButton()->setEnabled(GetAction(Command::Options)->isEnabled());
     m_bar->LockButton()->setEnabled(GetAction(Command::Lock)->isEnabled());
     m_bar->UsersButton()->setEnabled(false); // user management is not part of the client yet
+}
+
+void CTessarinDesktopView::UpdateClearClipboardCommand()
+{
+    GetAction(Command::ClearClipboard)->setEnabled(IsCommandAvailable(Command::ClearClipboard));
 }
 
 void CTessarinDesktopView::UpdateCopyCommandTexts(const CRecord* record)

@@ -19,9 +19,8 @@ void CTessarinDesktopView::SetUpLockAndClipboard()
 {
     const auto prefs = CAppPrefMgr::GetInstance();
     m_clipboard = new CClipboardKeeper(this);
-    connect(m_clipboard, &CClipboardKeeper::StateChanged, this, [this] {
-        GetAction(Command::ClearClipboard)->setEnabled(IsCommandAvailable(Command::ClearClipboard));
-    });
+    connect(m_clipboard, &CClipboardKeeper::StateChanged, this,
+            &CTessarinDesktopView::UpdateClearClipboardCommand);
     const ClipboardTimer clearing = prefs->GetClearClipboardTimer();
     m_clipboard->SetClipboardTimer(clearing.enabled, clearing.minutes);
 

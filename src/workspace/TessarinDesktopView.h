@@ -326,6 +326,8 @@ private:
     void OnUnlocked();
     void OnUnlockRefused();
     void UpdateCopyCommandTexts(const CRecord* record);
+    // The clipboard changes hands without the view knowing: asked again when it may have.
+    void UpdateClearClipboardCommand();
     void StoreSecurityOptions(const SecurityOptions& chosen);
     void LoadCustomIcons();
 
