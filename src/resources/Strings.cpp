@@ -24,6 +24,11 @@ const QHash<int, const char*>& table()
         { int(StringId::TrayAdd), "Add" },
         { int(StringId::TrayPreference), "Preference" },
         { int(StringId::TrayExit), "Exit Tessarin" },
+        { int(StringId::AutoFillFailed), "Autofill failed" },
+        { int(StringId::AutoFillNotBuilt), "Auto Fill is not part of this build: it needs Qt WebEngine." },
+        { int(StringId::BrowserSecure), "The connection to this site is encrypted (https)." },
+        { int(StringId::BrowserNotSecure), "The connection to this site is not encrypted." },
+        { int(StringId::BrowserAddress), "Address" },
 
         { int(StringId::ExportFileNotCreated), "There was an error creating the export file." },
         { int(StringId::ExportFileNotWritten),

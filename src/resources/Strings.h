@@ -26,6 +26,13 @@ enum class StringId : int
     TrayPreference = 7760,
     TrayExit = 7761,
 
+    // Auto-fill and its browser window.
+    AutoFillFailed = 7770,
+    AutoFillNotBuilt = 7771,
+    BrowserSecure = 7772,
+    BrowserNotSecure = 7773,
+    BrowserAddress = 7774,
+
     // Writing export files (the exchange library's ExportFileStatus).
     ExportFileNotCreated = 602,
     ExportFileNotWritten = 603,

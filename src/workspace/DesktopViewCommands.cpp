@@ -14,6 +14,7 @@
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
 #include "workspace/ApplicationLock.h"
+#include "workspace/AutoFillRules.h"
 #include "workspace/DeleteRecordsJob.h"
 #include "workspace/PanelModels.h"
 #include "workspace/RecordTableModel.h"
@@ -314,6 +315,9 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::NewType, [this] { NewType(); });
     SetCommandHandler(Command::Lock, [this] { LockApplication(); });
     SetCommandHandler(Command::Options, [this] { ShowOptions(); });
+    SetCommandHandler(Command::AutoFill, [this] { AutoFill(); });
+    if (!IsAutoFillBuilt())
+        GetAction(Command::AutoFill)->setToolTip(LoadString(StringId::AutoFillNotBuilt));
     for (int index = 0; index < kFieldCount; ++index)
         SetCommandHandler(CopyFieldCommand(index), [this, index] { CopyField(index); });
     SetCommandHandler(Command::CopyGroup, [this] { CopyGroup(); });
@@ -359,7 +363,7 @@ bool CTessarinDesktopView::IsCommandAvailable(Command command) const
     case When::NotTree:
         return m_presentation != Tree;
     case When::AutoFillTarget:
-        return false; // no browser window is watched for log-in forms yet
+        return IsAutoFillBuilt() && AutoFillTarget() != nullptr;
     case When::FieldFilled: {
         const CRecord* record = GetSelectedRecord();
         return record && !record->GetFieldText(FieldOfCopyCommand(command)).empty();
@@ -457,7 +461,8 @@ void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
     item->addActions({ GetAction(Command::NewItem), GetAction(Command::EditItem),
                        GetAction(Command::DuplicateItem), GetAction(Command::DeleteItem) });
     item->addSeparator();
-    item->addActions({ GetAction(Command::CustomizeFields), GetAction(Command::Attachment) });
+    item->addActions({ GetAction(Command::CustomizeFields), GetAction(Command::Attachment),
+                       GetAction(Command::AutoFill) });
     item->addSeparator();
     item->addActions(
         { GetAction(Command::NewType), GetAction(Command::EditTypes), GetAction(Command::EditGroups) });

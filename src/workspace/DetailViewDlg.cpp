@@ -11,6 +11,7 @@
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
 #include "ui_DetailViewDlg.h"
+#include "workspace/AutoFillRules.h"
 #include "workspace/ChooseIconDlg.h"
 #include "workspace/CustomRecordDlg.h"
 #include "workspace/EntryLimit.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-// The auto-fill type: only its records can fill a web log-in form.
-const CUID kAutoFillType = CUID::FromString("0000000000000012");
 // Field 10 holds the modification date; it is stamped, never typed.
 constexpr int kDateModField = kFieldCount - 1;
 // Fields that may get a date picker.
@@ -91,6 +90,9 @@ CDetailViewDlg::CDetailViewDlg(CTessarinDesktopView& view, CDatabaseObj& databas
 {
     m_ui->setupUi(this);
     setWindowTitle(QStringLiteral("Detail View"));
+    // Modal to the main window only: the browser window "Autofill..." opens
+    // must take input while the editor stays open.
+    setWindowModality(Qt::WindowModal);
     MarkAsEditingDialog(this);
     m_ui->typeBox->setPlaceholderText(LoadString(StringId::SelectTypeCue));
     m_ui->groupBox->setPlaceholderText(LoadString(StringId::SelectGroupCue));
@@ -284,7 +286,7 @@ void CDetailViewDlg::ShowAttachment()
 void CDetailViewDlg::UpdateButtons()
 {
     m_ui->deleteButton->setEnabled(m_mode == Mode::Edit);
-    m_ui->autofillButton->setEnabled(m_type == kAutoFillType);
+    m_ui->autofillButton->setEnabled(m_type == kAutoFillTypeUID && IsAutoFillBuilt());
 }
 
 bool CDetailViewDlg::IsDateLabel(const QString& label)
@@ -470,7 +472,9 @@ void CDetailViewDlg::OnDelete()
 
 void CDetailViewDlg::OnAutofill()
 {
-    m_view.RunCommand(CTessarinDesktopView::Command::AutoFill);
+    // What the boxes show, saved or not: in new mode there is no stored record
+    // yet, and the view's selection may be another one.
+    m_view.AutoFill({ ValueBox(1)->text(), ValueBox(2)->text(), ValueBox(3)->text() });
 }
 
 // ---------------------------------------------------------------------------

@@ -48,6 +48,7 @@ void CTessarinDesktopView::OnLocked()
     for (QTreeView* list : { m_panelTypes, m_panelSmart })
         list->selectionModel()->clearSelection();
     m_detail->Clear();
+    AbandonAutoFills();
     static_cast<QStackedLayout*>(layout())->setCurrentWidget(m_lockCover);
     if (CMainFrame* frame = m_app.GetMainFrame())
         frame->menuBar()->setEnabled(false);

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CApplicationLock;
+struct AutoFillEntry;
 struct FontScreen;
 class CCategoryItem;
 class CClipboardKeeper;
@@ -205,6 +206,14 @@ public:
     // choices after OK.
     void ShowOptions();
 
+    // Auto-fill (AutoFillCommand.cpp): the selected record when it is a web
+    // log-in, else none.
+    const CRecord* AutoFillTarget() const;
+    // Opens the target's address in a browser window and fills its log-in form.
+    void AutoFill();
+    // The same with values not (yet) stored: the record editor's.
+    void AutoFill(const AutoFillEntry& entry);
+
     // The Options sheet's view of the workspace.
     void SetClipboardTimer(bool enabled, int minutes) override;
     void SetMinimiseToTray(bool on) override;
@@ -329,6 +338,8 @@ private:
     // The clipboard changes hands without the view knowing: asked again when it may have.
     void UpdateClearClipboardCommand();
     void StoreSecurityOptions(const SecurityOptions& chosen);
+    // A lock ends the fills still waiting for their pages.
+    void AbandonAutoFills();
     void LoadCustomIcons();
 
     // Building the lists.
