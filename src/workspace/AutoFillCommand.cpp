@@ -24,10 +24,10 @@ void CTessarinDesktopView::AutoFill()
 
 #if TESSARIN_WITH_AUTOFILL
 
-void CTessarinDesktopView::AutoFill(const AutoFillEntry& entry)
+void CTessarinDesktopView::AutoFill(const AutoFillEntry& entry, QWidget* over)
 {
     if (!IsLocked())
-        CAutoFill::Start(entry, CAppPrefMgr::GetInstance()->GetAutoSubmit(), window());
+        CAutoFill::Start(entry, CAppPrefMgr::GetInstance()->GetAutoSubmit(), over ? over : window());
 }
 
 void CTessarinDesktopView::AbandonAutoFills()
@@ -37,7 +37,7 @@ void CTessarinDesktopView::AbandonAutoFills()
 
 #else
 
-void CTessarinDesktopView::AutoFill(const AutoFillEntry&) { }
+void CTessarinDesktopView::AutoFill(const AutoFillEntry&, QWidget*) { }
 
 void CTessarinDesktopView::AbandonAutoFills() { }
 

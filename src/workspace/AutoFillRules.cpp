@@ -99,11 +99,17 @@ namespace {
 // The names are compared in ASCII lower case, as the lists are ASCII.
 const char kFillFunction[] = R"JS(function (data) {
     "use strict";
+    // A page's names can hide the document's and a form's own methods
+    // (<form name="forms">, <input name="getAttribute">): they are called
+    // through their prototypes.
+    var byTag = Document.prototype.getElementsByTagName;
+    var attribute = Element.prototype.getAttribute;
+    var submit = HTMLFormElement.prototype.submit;
     function lower(text) {
         return text.replace(/[A-Z]/g, function (c) { return String.fromCharCode(c.charCodeAt(0) + 32); });
     }
     function listed(element, names) {
-        var name = element.getAttribute("name");
+        var name = attribute.call(element, "name");
         if (name === null)
             return false;
         name = lower(name);
@@ -125,16 +131,15 @@ const char kFillFunction[] = R"JS(function (data) {
         }
         return -1;
     }
-    var inputs = document.getElementsByTagName("input");
+    var inputs = byTag.call(document, "input");
     var result = { user: -1, password: -1, form: -1 };
     result.user = fill(inputs, data.userNames, data.user);
     result.password = fill(inputs, data.passwordNames, data.password);
     if (data.submit) {
-        for (var i = 0; i < document.forms.length; ++i) {
-            var form = document.forms[i];
-            if (listed(form, data.formNames)) {
-                // A control named "submit" hides the form's own method.
-                HTMLFormElement.prototype.submit.call(form);
+        var forms = byTag.call(document, "form");
+        for (var i = 0; i < forms.length; ++i) {
+            if (listed(forms[i], data.formNames)) {
+                submit.call(forms[i]);
                 result.form = i;
                 break;
             }

@@ -474,7 +474,7 @@ void CDetailViewDlg::OnAutofill()
 {
     // What the boxes show, saved or not: in new mode there is no stored record
     // yet, and the view's selection may be another one.
-    m_view.AutoFill({ ValueBox(1)->text(), ValueBox(2)->text(), ValueBox(3)->text() });
+    m_view.AutoFill({ ValueBox(1)->text(), ValueBox(2)->text(), ValueBox(3)->text() }, this);
 }
 
 // ---------------------------------------------------------------------------

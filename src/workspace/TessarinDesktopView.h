@@ -211,8 +211,9 @@ public:
     const CRecord* AutoFillTarget() const;
     // Opens the target's address in a browser window and fills its log-in form.
     void AutoFill();
-    // The same with values not (yet) stored: the record editor's.
-    void AutoFill(const AutoFillEntry& entry);
+    // The same with values not (yet) stored: the record editor's, whose
+    // failure message goes over the editor.
+    void AutoFill(const AutoFillEntry& entry, QWidget* over = nullptr);
 
     // The Options sheet's view of the workspace.
     void SetClipboardTimer(bool enabled, int minutes) override;

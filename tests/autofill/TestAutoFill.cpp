@@ -37,7 +37,8 @@ Run Fill(const AutoFillEntry& entry, bool submit, int waitMs = 30000)
     run.browser = job->Browser();
     QObject::connect(job, &CAutoFill::Finished,
                      [&run](const AutoFillResult& result) { run.result = result; });
-    (void)QTest::qWaitFor([&run] { return run.result.has_value(); }, waitMs); // the caller looks at run.result
+    (void)QTest::qWaitFor([&run] { return run.result.has_value(); },
+                          waitMs); // the caller looks at run.result
     return run;
 }
 
@@ -159,6 +160,7 @@ void TestAutoFill::submitsOnlyALogInForm_data()
     QTest::newRow("loginform, auto-submit") << "loginform.html" << true << true;
     QTest::newRow("loginform, no auto-submit") << "loginform.html" << false << false;
     QTest::newRow("signin is not a log-in form name") << "signin.html" << true << false;
+    QTest::newRow("names that hide the page's methods") << "shadowing.html" << true << true;
 }
 
 void TestAutoFill::submitsOnlyALogInForm()
@@ -176,8 +178,11 @@ void TestAutoFill::submitsOnlyALogInForm()
         QTRY_COMPARE(m_server.Posts().size(), std::size_t(1));
         const LocalWebServer::Post& post = m_server.Posts().front();
         QCOMPARE(post.path, QStringLiteral("/submit"));
-        QCOMPARE(post.fields.value(QStringLiteral("login")), QStringLiteral("ann lee"));
-        QCOMPARE(post.fields.value(QStringLiteral("pwd")), QStringLiteral("pa ss"));
+        const bool shadowing = page == QLatin1String("shadowing.html");
+        QCOMPARE(post.fields.value(shadowing ? QStringLiteral("UserName") : QStringLiteral("login")),
+                 QStringLiteral("ann lee"));
+        QCOMPARE(post.fields.value(shadowing ? QStringLiteral("Password") : QStringLiteral("pwd")),
+                 QStringLiteral("pa ss"));
         QTRY_COMPARE(run.browser->Page()->title(), QStringLiteral("Signed in"));
     } else {
         // A submitted form would load its answer.

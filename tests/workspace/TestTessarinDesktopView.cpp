@@ -12,6 +12,7 @@
 #include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
+#include "workspace/AutoFillRules.h"
 #include "workspace/ColumnLayout.h"
 #include "workspace/PanelModels.h"
 #include "workspace/RecordTableModel.h"
@@ -391,6 +392,13 @@ private slots:
         session.SelectRows({ "Zeta Web" });
         QCOMPARE(view.GetSelectedRecord(), session.Record("Zeta Web"));
         QCOMPARE(view.DetailView()->GetRecord(), session.Record("Zeta Web"));
+        // A web log-in: Auto Fill, when this build has its browser window.
+        QAction* autoFill = view.GetAction(CTessarinDesktopView::Command::AutoFill);
+        QCOMPARE(autoFill->isEnabled(), IsAutoFillBuilt());
+        QCOMPARE(autoFill->toolTip(),
+                 IsAutoFillBuilt() ? QStringLiteral("Auto Fill")
+                                   : QStringLiteral("Auto Fill is not part of this build: "
+                                                    "it needs Qt WebEngine."));
         session.SelectRows({ "Zeta Web", "9" });
         QVERIFY(!view.GetSelectedRecord());
         QVERIFY(!view.DetailView()->GetRecord());
