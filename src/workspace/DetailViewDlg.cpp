@@ -125,6 +125,8 @@ CDetailViewDlg::CDetailViewDlg(CTessarinDesktopView& view, CDatabaseObj& databas
     connect(m_ui->duplicateButton, &QPushButton::clicked, this, &CDetailViewDlg::OnDuplicate);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CDetailViewDlg::OnDelete);
     connect(m_ui->autofillButton, &QPushButton::clicked, this, &CDetailViewDlg::OnAutofill);
+    if (!IsAutoFillBuilt())
+        m_ui->autofillButton->setToolTip(LoadString(StringId::AutoFillNotBuilt));
 }
 
 CDetailViewDlg::~CDetailViewDlg() = default;

@@ -11,6 +11,7 @@
 #include "resources/Strings.h"
 #include "storage/DatabaseObj.h"
 #include "storage/ItemWriter.h"
+#include "workspace/AutoFillRules.h"
 #include "workspace/ChooseIconDlg.h"
 #include "workspace/CustomRecordDlg.h"
 #include "workspace/DetailViewDlg.h"
@@ -238,7 +239,8 @@ private slots:
             QCOMPARE(Part<QComboBox>(editor, "typeBox")->currentText(), QString("Web Login"));
             QCOMPARE(Part<QComboBox>(editor, "groupBox")->currentText(), QString("Alpha"));
             QVERIFY(!Part<QPushButton>(editor, "deleteButton")->isEnabled());
-            QVERIFY(Part<QPushButton>(editor, "autofillButton")->isEnabled()); // the auto-fill type
+            QCOMPARE(Part<QPushButton>(editor, "autofillButton")->isEnabled(),
+                     IsAutoFillBuilt()); // the auto-fill type
             QTest::keyClicks(editor.ValueBox(0), "Fresh Entry");
             QTest::keyClicks(editor.ValueBox(1), "fresh-user");
             editor.accept();
@@ -745,7 +747,7 @@ private slots:
         QVERIFY(session.Started());
         CDetailViewDlg editor(session.View(), session.Database(), nullptr);
         editor.OpenEdit(session.LiveRecord("Zeta Web"));
-        QVERIFY(Part<QPushButton>(editor, "autofillButton")->isEnabled());
+        QCOMPARE(Part<QPushButton>(editor, "autofillButton")->isEnabled(), IsAutoFillBuilt());
         QComboBox* types = Part<QComboBox>(editor, "typeBox");
         QCOMPARE(types->itemText(types->count() - 1), QStringLiteral("Edit Types..."));
         QVERIFY(IsEditingDialog(&editor)); // a reload waits for it
