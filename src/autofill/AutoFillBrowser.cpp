@@ -5,6 +5,7 @@
 #include "workspace/RecordIcons.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -57,6 +59,8 @@ CAutoFillBrowser::CAutoFillBrowser(QWidget* parent)
     setWindowTitle(ApplicationTitle());
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    // Scripts open no windows unasked; the user's clicks still may (in this one).
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     m_view->setPage(m_page);
     setCentralWidget(m_view);
     CreateToolBar();
@@ -75,6 +79,14 @@ CAutoFillBrowser::~CAutoFillBrowser()
     delete m_view;
     delete m_page;
     delete m_profile;
+}
+
+void CAutoFillBrowser::CloseAll()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* browser = qobject_cast<CAutoFillBrowser*>(window))
+            browser->close();
+    }
 }
 
 void CAutoFillBrowser::CreateToolBar()

@@ -29,6 +29,9 @@ public:
     // The page came over https (a certificate the engine refused never loads).
     bool IsSecure() const { return m_secure; }
 
+    // The windows live in this process: they go when the workspace closes.
+    static void CloseAll();
+
 private:
     void CreateToolBar();
     void ShowAddress(const QUrl& address);

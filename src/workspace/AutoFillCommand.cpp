@@ -35,10 +35,18 @@ void CTessarinDesktopView::AbandonAutoFills()
     CAutoFill::AbandonAll();
 }
 
+void CTessarinDesktopView::CloseAutoFillBrowsers()
+{
+    CAutoFill::AbandonAll();
+    CAutoFillBrowser::CloseAll();
+}
+
 #else
 
 void CTessarinDesktopView::AutoFill(const AutoFillEntry&, QWidget*) { }
 
 void CTessarinDesktopView::AbandonAutoFills() { }
+
+void CTessarinDesktopView::CloseAutoFillBrowsers() { }
 
 #endif

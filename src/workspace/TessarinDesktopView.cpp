@@ -710,6 +710,7 @@ void CTessarinDesktopView::OnClosing()
     m_lock->SetLockOnScreenLock(false);
     m_clipboard->SetClipboardTimer(false, 0);
     ClearClipboardOnExit();
+    CloseAutoFillBrowsers();
 }
 
 void CTessarinDesktopView::OnEnding()

@@ -339,8 +339,10 @@ private:
     // The clipboard changes hands without the view knowing: asked again when it may have.
     void UpdateClearClipboardCommand();
     void StoreSecurityOptions(const SecurityOptions& chosen);
-    // A lock ends the fills still waiting for their pages.
+    // A lock ends the fills still waiting for their pages; closing the
+    // workspace closes their browser windows too.
     void AbandonAutoFills();
+    void CloseAutoFillBrowsers();
     void LoadCustomIcons();
 
     // Building the lists.

@@ -99,6 +99,7 @@ private slots:
     void fillsTheSelectedRecord();
     void editorFillsWhatItShows();
     void lockingAbandonsAWaitingFill();
+    void closingTheWorkspaceClosesTheBrowsers();
 };
 
 void TestAutoFillCommand::initTestCase()
@@ -300,6 +301,22 @@ void TestAutoFillCommand::lockingAbandonsAWaitingFill()
     QTRY_COMPARE(exits.Codes().size(), std::size_t(1));
     QVERIFY((*m_messages)->Texts().isEmpty());
     QCOMPARE(Browsers().size(), std::size_t(1));
+}
+
+void TestAutoFillCommand::closingTheWorkspaceClosesTheBrowsers()
+{
+    StartSession(false);
+    for (const char* name : { "Bank", "Library" }) {
+        QVERIFY(m_session->Select(name));
+        View().RunCommand(Command::AutoFill);
+    }
+    QCOMPARE(Browsers().size(), std::size_t(2));
+    QCOMPARE(CAutoFill::RunningCount() > 0, true); // Library's page never answers
+    m_session->Close();
+    QCOMPARE(CAutoFill::RunningCount(), std::size_t(0));
+    // No window is left to keep the process alive without its workspace.
+    QTRY_VERIFY(Browsers().empty());
+    QVERIFY((*m_messages)->Texts().isEmpty());
 }
 
 QTEST_MAIN(TestAutoFillCommand)
