@@ -29,6 +29,19 @@ const QHash<int, const char*>& table()
         { int(StringId::BrowserSecure), "The connection to this site is encrypted (https)." },
         { int(StringId::BrowserNotSecure), "The connection to this site is not encrypted." },
         { int(StringId::BrowserAddress), "Address" },
+        { int(StringId::ReportHeader), "%s Print Report for %s" },
+        { int(StringId::ReportPage), "Page %d" },
+        { int(StringId::GroupColon), "Group:" },
+        { int(StringId::NoteColon), "Note:" },
+        { int(StringId::ApplicationName), "Tessarin Enterprise" },
+        { int(StringId::PrintSetupCommand), "P&rint Setup..." },
+        { int(StringId::DeDupeTitle), "Duplicate Records" },
+        { int(StringId::DeDupeQuestion), "%d duplicate item(s) found. Do you want to delete these item(s)?" },
+        { int(StringId::NoDuplicatesFound), "No duplicate records found" },
+        // Sic: the other clients' caption.
+        { int(StringId::DeDupeCaption), "Delete Confimation" },
+        { int(StringId::PrintFailed), "The report could not be printed on \"%1\"." },
+        { int(StringId::EventViewerCommand), "Event Vie&wer" },
 
         { int(StringId::ExportFileNotCreated), "There was an error creating the export file." },
         { int(StringId::ExportFileNotWritten),
@@ -253,7 +266,6 @@ const QHash<int, const char*>& table()
         { int(StringId::SelectTypeCue), "Select Type..." },
         { int(StringId::SelectGroupCue), "Select Group..." },
         { int(StringId::SelectGroupAndTypeFirst), "You need to select group and type first." },
-        { int(StringId::PrintingNotAvailable), "Printing records is not available in this version yet." },
         { int(StringId::AllFilesFilter), "All Files (*)" },
         { int(StringId::NewRecordWithoutValues),
           "Please fill in at least one field. A record without values is not kept, and neither is its note "

@@ -33,6 +33,20 @@ enum class StringId : int
     BrowserNotSecure = 7773,
     BrowserAddress = 7774,
 
+    // Printing and the duplicate finder.
+    ReportHeader = 300,
+    ReportPage = 301,
+    GroupColon = 154,
+    NoteColon = 190,
+    ApplicationName = 7101,
+    PrintSetupCommand = 7800,
+    DeDupeTitle = 7801,
+    DeDupeQuestion = 7802,
+    NoDuplicatesFound = 7803,
+    DeDupeCaption = 7804,
+    PrintFailed = 7805,
+    EventViewerCommand = 7806,
+
     // Writing export files (the exchange library's ExportFileStatus).
     ExportFileNotCreated = 602,
     ExportFileNotWritten = 603,
@@ -328,7 +342,6 @@ enum class StringId : int
     SelectTypeCue = 7482,
     SelectGroupCue = 7483,
     SelectGroupAndTypeFirst = 7484,
-    PrintingNotAvailable = 7485,
     AllFilesFilter = 7486,
     NewRecordWithoutValues = 7487,
 

@@ -183,12 +183,20 @@ const CommandRow kCommands[] = {
       std::nullopt, nullptr },
     { Command::EditGroups, StringId::EditGroupsCommand, std::nullopt, nullptr, When::Always,
       InContextMenu::No, std::nullopt, nullptr },
-    { Command::Print, StringId::PrintCommand, StringId::PrintTip, "print", When::RecordSelected,
-      InContextMenu::OneRecord, StringId::PrintContext, nullptr },
-    { Command::PrintPreview, StringId::PrintPreviewCommand, std::nullopt, nullptr, When::ListShown,
+    // Print and Print Preview refuse outside the list themselves, with a message
+    // saying why; the tool button and the context menu print the selected record.
+    { Command::Print, StringId::PrintCommand, std::nullopt, "print", When::Always, InContextMenu::No,
+      std::nullopt, "Ctrl+P" },
+    { Command::PrintPreview, StringId::PrintPreviewCommand, std::nullopt, nullptr, When::Always,
+      InContextMenu::No, std::nullopt, nullptr },
+    { Command::PrintRecord, StringId::PrintContext, StringId::PrintTip, "print", When::RecordSelected,
+      InContextMenu::OneRecord, std::nullopt, nullptr },
+    { Command::PrintSetup, StringId::PrintSetupCommand, std::nullopt, nullptr, When::Always,
       InContextMenu::No, std::nullopt, nullptr },
     { Command::DeDupe, StringId::DeDupeCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
       std::nullopt, nullptr },
+    { Command::EventViewer, StringId::EventViewerCommand, std::nullopt, nullptr, When::Always,
+      InContextMenu::No, std::nullopt, nullptr },
     { Command::ImportVid, StringId::VidFileCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
       std::nullopt, nullptr },
     { Command::ImportCsv, StringId::CsvFileCommand, std::nullopt, nullptr, When::Always, InContextMenu::No,
@@ -242,9 +250,9 @@ const CommandRow kCommands[] = {
 // Group submenus go, and a null row a separator.
 constexpr Command kSubmenus = Command::Count;
 const std::optional<Command> kContextMenu[] = {
-    Command::EditItem,   std::nullopt,           kSubmenus,    std::nullopt,        Command::CustomizeFields,
-    Command::DeleteItem, Command::DuplicateItem, std::nullopt, Command::ExportMail, Command::AutoFill,
-    Command::Print,      Command::Attachment,
+    Command::EditItem,    std::nullopt,           kSubmenus,    std::nullopt,        Command::CustomizeFields,
+    Command::DeleteItem,  Command::DuplicateItem, std::nullopt, Command::ExportMail, Command::AutoFill,
+    Command::PrintRecord, Command::Attachment,
 };
 
 const CommandRow& RowOf(Command command)
@@ -316,6 +324,11 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::Lock, [this] { LockApplication(); });
     SetCommandHandler(Command::Options, [this] { ShowOptions(); });
     SetCommandHandler(Command::AutoFill, [this] { AutoFill(); });
+    SetCommandHandler(Command::Print, [this] { PrintList(); });
+    SetCommandHandler(Command::PrintPreview, [this] { PreviewList(); });
+    SetCommandHandler(Command::PrintRecord, [this] { PrintSelectedRecord(); });
+    SetCommandHandler(Command::PrintSetup, [this] { SetUpPrinterPage(); });
+    SetCommandHandler(Command::DeDupe, [this] { DeDupe(); });
     if (!IsAutoFillBuilt())
         GetAction(Command::AutoFill)->setToolTip(LoadString(StringId::AutoFillNotBuilt));
     for (int index = 0; index < kFieldCount; ++index)
@@ -392,7 +405,7 @@ void CTessarinDesktopView::CreateToolBar()
     m_toolBar->addSeparator();
     m_toolBar->addAction(GetAction(Command::ExportMail));
     m_toolBar->addAction(GetAction(Command::AutoFill));
-    m_toolBar->addAction(GetAction(Command::Print));
+    m_toolBar->addAction(GetAction(Command::PrintRecord));
     m_toolBar->addAction(m_attachmentTool);
     m_toolBar->addSeparator();
     m_toolBar->addAction(GetAction(Command::Reload));
@@ -431,7 +444,9 @@ void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
         file->insertSeparator(before);
         file->insertActions(
             before,
-            { GetAction(Command::Print), GetAction(Command::PrintPreview), GetAction(Command::DeDupe) });
+            { GetAction(Command::Print), GetAction(Command::PrintPreview), GetAction(Command::PrintSetup) });
+        file->insertSeparator(before);
+        file->insertAction(before, GetAction(Command::DeDupe));
         file->insertSeparator(before);
         file->insertActions(before, { GetAction(Command::Options), GetAction(Command::Lock) });
         file->insertSeparator(before);
@@ -456,6 +471,8 @@ void CTessarinDesktopView::InstallFrameMenus(CMainFrame& frame)
         { GetAction(Command::PanelView), GetAction(Command::ListView), GetAction(Command::TreeView) });
     view->addSeparator();
     view->addAction(GetAction(Command::ShowDetails));
+    view->addSeparator();
+    view->addAction(GetAction(Command::EventViewer));
 
     auto* item = new QMenu(LoadString(StringId::ItemMenu), this);
     item->addActions({ GetAction(Command::NewItem), GetAction(Command::EditItem),
@@ -526,7 +543,7 @@ void CTessarinDesktopView::UpdateAttachmentButton(CRecord* record)
     m_attachmentTool->setText(text);
     m_attachmentTool->setToolTip(text);
     m_attachmentTool->setIcon(CRecordIcons::Glyph(record && record->HasAttachment() ? "detach" : "attach"));
-    for (Command command : { Command::Attachment, Command::Print, Command::AutoFill })
+    for (Command command : { Command::Attachment, Command::PrintRecord, Command::AutoFill })
         GetAction(command)->setEnabled(IsCommandAvailable(command));
     m_attachmentTool->setEnabled(GetAction(Command::Attachment)->isEnabled());
 }

@@ -113,8 +113,7 @@ CDetailViewDlg::CDetailViewDlg(CTessarinDesktopView& view, CDatabaseObj& databas
     }
     CEntryLimit::Attach(NoteBox(), EntryLimits::NoteBytes());
 
-    m_ui->printButton->setEnabled(false);
-    m_ui->printButton->setToolTip(LoadString(StringId::PrintingNotAvailable));
+    connect(m_ui->printButton, &QPushButton::clicked, this, &CDetailViewDlg::OnPrint);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CDetailViewDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CDetailViewDlg::reject);
     connect(m_ui->typeBox, &QComboBox::activated, this, &CDetailViewDlg::OnTypeChosen);
@@ -477,6 +476,16 @@ void CDetailViewDlg::OnAutofill()
     // What the boxes show, saved or not: in new mode there is no stored record
     // yet, and the view's selection may be another one.
     m_view.AutoFill({ ValueBox(1)->text(), ValueBox(2)->text(), ValueBox(3)->text() }, this);
+}
+
+void CDetailViewDlg::OnPrint()
+{
+    // Printed is what is stored: OK first, and the caller prints once the
+    // editor is closed.
+    m_printRequested = true;
+    accept();
+    if (isVisible()) // refused or failed: the editor stays open, nothing is printed
+        m_printRequested = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -57,6 +57,8 @@ public:
     Mode GetMode() const { return m_mode; }
     // The record being edited; for a new record null until it is written.
     CRecord* GetRecord() const;
+    // "Print..." closed the editor with OK: the caller prints the record.
+    bool PrintRequested() const { return m_printRequested; }
 
     void accept() override;
     void reject() override;
@@ -105,6 +107,7 @@ private:
     void OnDuplicate();
     void OnDelete();
     void OnAutofill();
+    void OnPrint();
 
     // Saving.
     bool HasSelections() const;
@@ -141,5 +144,6 @@ private:
     QString m_attachmentPath; // a file chosen in this editor, stored on save
     CUID m_attachmentSource; // duplicate: the record whose stored attachment is copied
     int m_lastValueBox = 0; // the value box that had the focus last
+    bool m_printRequested = false;
     std::array<bool, kFieldCount> m_isDateField {};
 };

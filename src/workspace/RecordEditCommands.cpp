@@ -116,6 +116,8 @@ void CTessarinDesktopView::NewItem()
     UpdateAttachmentButton(selected);
     UpdateCommandStates();
     UpdateEmptyListHints();
+    if (editor.PrintRequested())
+        PrintRecordSheet(added);
 }
 
 void CTessarinDesktopView::EditItem()
@@ -138,6 +140,8 @@ void CTessarinDesktopView::EditItem()
     UpdateAttachmentButton(record);
     ShowRecordDetails(GetSelectedRecord());
     UpdateCommandStates();
+    if (editor.PrintRequested())
+        PrintRecordSheet(record);
 }
 
 void CTessarinDesktopView::DuplicateItem()
@@ -164,4 +168,6 @@ void CTessarinDesktopView::DuplicateItem()
     ShowRecordDetails(selected);
     UpdateAttachmentButton(selected);
     UpdateCommandStates();
+    if (editor.PrintRequested())
+        PrintRecordSheet(copy);
 }

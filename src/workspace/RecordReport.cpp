@@ -74,7 +74,11 @@ void CPainterCanvas::DrawLine(const QPointF& from, const QPointF& to)
 
 void CPainterCanvas::DrawIcon(const QRectF& rect, const QIcon& icon)
 {
-    icon.paint(&m_painter, rect.toAlignedRect());
+    // The icon's largest picture, scaled to the rectangle: painted at its own
+    // size it would be a speck at a printer's resolution.
+    const QPixmap picture = icon.pixmap(QSize(256, 256));
+    if (!picture.isNull())
+        m_painter.drawPixmap(rect, picture, QRectF(picture.rect()));
 }
 
 ReportPage ReportPage::Of(const QPaintDevice& device, const QFont& font)
@@ -109,6 +113,16 @@ void CRecordReport::DrawHeader()
                       Qt::AlignRight);
     const double ruleY = kRuleBelowHeader * m_lineHeight;
     m_canvas.DrawLine({ m_margin, ruleY }, { m_margin + m_printableWidth, ruleY });
+}
+
+double CRecordReport::ColumnGap() const
+{
+    return std::max(kColumnGap, m_lineHeight / 2);
+}
+
+double CRecordReport::LabelGap() const
+{
+    return std::max(kLabelGap, m_lineHeight / 2);
 }
 
 bool CRecordReport::FitLine()
@@ -169,7 +183,7 @@ void CRecordReport::PrintTable(int columnCount, const std::function<bool(int row
         return;
     const QFontMetricsF metrics(m_pageSize.font, m_pageSize.metricsDevice);
     const double columnWidth = m_printableWidth / columnCount;
-    const double cellWidth = std::max(1.0, columnWidth - kColumnGap);
+    const double cellWidth = std::max(1.0, columnWidth - ColumnGap());
     QStringList cells;
     for (int row = 0; rowAt(row, cells); ++row) {
         std::vector<QStringList> flowed;
@@ -213,7 +227,7 @@ void CRecordReport::PrintDetails(const ReportRecord& record)
     double labelWidth = metrics.horizontalAdvance(groupLabel);
     for (const ReportRecord::Line& field : record.fields)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(field.label));
-    const double valueLeft = m_margin + labelWidth + kLabelGap;
+    const double valueLeft = m_margin + labelWidth + LabelGap();
     const double valueWidth = std::max(1.0, right - valueLeft);
 
     m_y = SheetY(kGroupRow);

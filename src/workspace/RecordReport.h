@@ -87,8 +87,13 @@ class CRecordReport
 {
 public:
     static constexpr double kSheetTop = 100;
+    // Space between table columns and after the detail sheet's labels: the
+    // larger of these few device units and half a line, since a few dots of a
+    // printer are no visible space at all.
     static constexpr double kColumnGap = 2;
     static constexpr double kLabelGap = 3;
+    double ColumnGap() const;
+    double LabelGap() const;
     static const QColor kBoxColour;
 
     CRecordReport(CReportCanvas& canvas, const ReportPage& page, QString title);

@@ -37,7 +37,9 @@ class CTypeItem;
 class CUserItem;
 class CWorkspaceBar;
 class QAction;
+class QDialog;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QStackedWidget;
 class QStandardItemModel;
@@ -94,9 +96,12 @@ public:
         NewType,
         EditTypes,
         EditGroups,
-        Print,
+        Print, // the list as a table
         PrintPreview,
+        PrintRecord, // the selected record's detail sheet
+        PrintSetup,
         DeDupe,
+        EventViewer,
         ImportVid,
         ImportCsv,
         ImportFolder,
@@ -259,6 +264,18 @@ public:
     // The import menu: CsvExport reads the file as CSV, PlainText tells the
     // format from the content (vID file), Vid4 imports a vID5 folder.
     void ImportRecords(ExchangeFormat format);
+    // Printing (PrintCommands.cpp): the list as a table report, on a printer
+    // or in the preview; the selected record as a detail sheet; the page set-up.
+    void PrintList();
+    void PreviewList();
+    void PrintSelectedRecord();
+    // The record editor's "Print...": the record it saved.
+    void PrintRecordSheet(CRecord* record);
+    void SetUpPrinterPage();
+    // Finds records that repeat an earlier one and deletes them after asking.
+    void DeDupe();
+    // The audit trail's window; one at a time.
+    void ShowEventViewer();
     // The selected record's own labels and masks (CustomizeFieldsCommand.cpp).
     void CustomizeFields();
     // A click on the list header's section (its position among the visible columns).
@@ -418,6 +435,13 @@ private:
     void ImportFileAs(const QString& path, ExchangeFormat requested);
     void RunImport(const CUID& group, CImportRecordsJob::Source source);
 
+    // Printing.
+    QPrinter& Printer();
+    QString ReportTitle() const;
+    void DrawListReport(QPrinter& printer);
+    void DrawRecordReport(QPrinter& printer, const CRecord& record);
+    bool MayPrint();
+
     // True when the record is still on the server; otherwise tells the user to reload.
     bool StillStored(CRecord& record);
     // The selected record when the user may change it and it is still on the
@@ -487,4 +511,6 @@ private:
     std::array<std::function<void()>, static_cast<std::size_t>(Command::Count)> m_handlers {};
     QAction* m_maskTool = nullptr; // the tool button reads "Mask" / "Unmask"
     QAction* m_attachmentTool = nullptr;
+    std::unique_ptr<QPrinter> m_printer; // the printer and page chosen last, for the session
+    QPointer<QDialog> m_eventViewer;
 };

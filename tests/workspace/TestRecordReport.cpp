@@ -196,7 +196,8 @@ private slots:
             const Drawn* cell = canvas.Find(rows[0][i]);
             QVERIFY(cell);
             QCOMPARE(cell->rect.left(), report.Margin() + i * column);
-            QCOMPARE(cell->rect.width(), column - CRecordReport::kColumnGap);
+            QCOMPARE(cell->rect.width(), column - report.ColumnGap());
+            QCOMPARE(report.ColumnGap(), report.LineHeight() / 2);
             QCOMPARE(cell->rect.top(), firstRow);
         }
         // The long cell takes several lines; the next row starts under its last.
@@ -270,7 +271,7 @@ private slots:
 
         // Labels in a column as wide as the widest label and 3 units.
         const double labels = sheet.Metrics().horizontalAdvance(QStringLiteral("A much longer label:"));
-        const double valueLeft = margin + labels + CRecordReport::kLabelGap;
+        const double valueLeft = margin + labels + report.LabelGap();
         const QString rows[][2] = { { "Group:", "Alpha" },
                                     { "User Name:", "ann" },
                                     { "Password:", "****" },
