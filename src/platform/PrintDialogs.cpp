@@ -1,5 +1,6 @@
 #include "platform/PrintDialogs.h"
 
+#include <QFile>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -48,4 +49,16 @@ bool SetUpPage(QPrinter& printer, QWidget* parent)
         return hooks().setUpPage(printer, parent);
     QPageSetupDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrepareOutputFile(QPrinter& printer)
+{
+    const QString path = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || path.isEmpty())
+        return true;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly, ownerOnly))
+        return false;
+    return file.setPermissions(ownerOnly);
 }

@@ -25,3 +25,8 @@ void SetPrintHooks(PrintHooks hooks);
 bool ChoosePrinter(QPrinter& printer, QWidget* parent);
 void ShowPrintPreview(QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint);
 bool SetUpPage(QPrinter& printer, QWidget* parent);
+
+// A report printed to a file holds the safe's texts: the file is made for its
+// owner alone (mode 0600) before anything is written into it. False when it
+// could not be made so; printing to a printer needs nothing.
+bool PrepareOutputFile(QPrinter& printer);

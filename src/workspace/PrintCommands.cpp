@@ -54,6 +54,16 @@ QString CTessarinDesktopView::ReportTitle() const
     return title;
 }
 
+bool CTessarinDesktopView::BeginPainting(QPainter& painter, QPrinter& printer)
+{
+    if (PrepareOutputFile(printer) && painter.begin(&printer))
+        return true;
+    const QString target
+        = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    ShowMessage(this, LoadString(StringId::PrintFailed).arg(target), MessageIcon::Warning);
+    return false;
+}
+
 bool CTessarinDesktopView::MayPrint()
 {
     const CUserItem* user = User();
@@ -66,12 +76,8 @@ bool CTessarinDesktopView::MayPrint()
 void CTessarinDesktopView::DrawListReport(QPrinter& printer)
 {
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        const QString target
-            = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        ShowMessage(this, LoadString(StringId::PrintFailed).arg(target), MessageIcon::Warning);
+    if (!BeginPainting(painter, printer))
         return;
-    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QFont font = reportFont(ListFont());
     painter.setFont(font);
@@ -102,12 +108,8 @@ void CTessarinDesktopView::DrawListReport(QPrinter& printer)
 void CTessarinDesktopView::DrawRecordReport(QPrinter& printer, const CRecord& record)
 {
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        const QString target
-            = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        ShowMessage(this, LoadString(StringId::PrintFailed).arg(target), MessageIcon::Warning);
+    if (!BeginPainting(painter, printer))
         return;
-    }
     const QFont font = reportFont(ListFont());
     painter.setFont(font);
     CPainterCanvas canvas(painter, printer);

@@ -39,6 +39,7 @@ class CWorkspaceBar;
 class QAction;
 class QDialog;
 class QMenu;
+class QPainter;
 class QPrinter;
 class QSplitter;
 class QStackedWidget;
@@ -441,6 +442,8 @@ private:
     void DrawListReport(QPrinter& printer);
     void DrawRecordReport(QPrinter& printer, const CRecord& record);
     bool MayPrint();
+    // False (after saying so) when the printer or its file cannot be written.
+    bool BeginPainting(QPainter& painter, QPrinter& printer);
 
     // True when the record is still on the server; otherwise tells the user to reload.
     bool StillStored(CRecord& record);

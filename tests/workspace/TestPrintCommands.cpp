@@ -9,9 +9,12 @@
 #include "workspace/TessarinDesktopView.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolBar>
+#include <filesystem>
 
 // Printing from the main view on the test server, the print dialog answered
 // by a PDF file that is read back as text:
@@ -254,6 +258,56 @@ private slots:
             QVERIFY2(page.contains(QLatin1String(text)), text);
         QCOMPARE(page.contains(QStringLiteral("Zq7")), unmasked);
         QCOMPARE(page.contains(QStringLiteral("****")), !unmasked);
+        // The file holds the safe's texts: its owner's alone.
+        namespace fs = std::filesystem;
+        QCOMPARE(fs::status(QFile::encodeName(m_lastPdf).toStdString()).permissions(),
+                 fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    void unwritableFileIsReported()
+    {
+        SignIn(kUser);
+        const QString path = m_output.filePath(QStringLiteral("missing/report.pdf"));
+        PrintHooks hooks;
+        hooks.choosePrinter = [&path](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        };
+        SetPrintHooks(hooks);
+        View().RunCommand(Command::Print);
+        QCOMPARE((*m_messages)->Texts(),
+                 QStringList { "The report could not be printed on \"" + path + "\"." });
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // Without a printer the desktop's own dialog offers a PDF file, and the
+    // report lands in the file the user names there.
+    void printsThroughTheDesktopDialog()
+    {
+        SignIn(kUser);
+        SetPrintHooks({});
+        const QString path = m_output.filePath(QStringLiteral("chosen.pdf"));
+        bool offered = false;
+        WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            const int pdf = printers ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
+            offered = pdf >= 0 && file;
+            if (!offered) {
+                dialog->reject();
+                return;
+            }
+            printers->setCurrentIndex(pdf); // never a real printer of the machine running the tests
+            file->setText(path);
+            dialog->accept();
+        });
+        View().RunCommand(Command::Print);
+        QVERIFY(offered);
+        QVERIFY((*m_messages)->Texts().isEmpty());
+        const QStringList pages = pdfPages(path);
+        QVERIFY(!pages.isEmpty());
+        QVERIFY(pages[0].contains(kTitle.arg(QString::fromStdString(kUser))));
     }
 
     // The context menu's "&Print" and the tool button print the detail sheet;
