@@ -20,6 +20,21 @@ void AppendCsvLine(std::string& out, std::string_view typeName, std::span<const 
     out += "\r\n";
 }
 
+void AppendQuotedCsvField(std::string& out, std::string_view value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += value;
+        return;
+    }
+    out.push_back('"');
+    for (const char c : value) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
 namespace {
 
 void AppendCsvRecordLine(std::string& line, const CRecord& record, const CTypesList& types,

@@ -31,6 +31,13 @@ std::string CsvRecordLine(const CRecord& record, const CTypesList& types, const 
 std::string BuildCsvText(const std::vector<const CRecord*>& records, const CTypesList& types,
                          const CCategoryList& groups);
 
+// Appends one value in the common CSV form of spreadsheets (RFC 4180), for
+// files that other programs read rather than the exchange files: enclosed in
+// double quotes when it holds a comma, a double quote, a CR or an LF, inner
+// double quotes doubled, line breaks kept and nothing shortened. EscapeText
+// cannot serve here: it turns line breaks into vertical tabs and cuts long values.
+void AppendQuotedCsvField(std::string& out, std::string_view value);
+
 // Writes that export to path as WriteExportFile does (mode 0600, the old file
 // replaced only by a complete new one).
 ExportFileStatus WriteCsvExport(const QString& path, const std::vector<const CRecord*>& records,

@@ -47,6 +47,24 @@ enum class StringId : int
     PrintFailed = 7805,
     EventViewerCommand = 7806,
 
+    // The event viewer over the audit trail.
+    EventViewerTitle = 7780,
+    EventDateColumn = 7781,
+    EventUserColumn = 7782,
+    EventComputerColumn = 7783,
+    EventNameColumn = 7784,
+    EventActionColumn = 7785,
+    EventDescriptionColumn = 7786,
+    EventFilterLabel = 7787,
+    EventFilterCue = 7788,
+    EventFromCheck = 7789,
+    EventToCheck = 7790,
+    EventCount = 7791,
+    EventReloadButton = 7792,
+    EventExportButton = 7793,
+    EventCloseButton = 7794,
+    EventLogNotRead = 7795,
+
     // Writing export files (the exchange library's ExportFileStatus).
     ExportFileNotCreated = 602,
     ExportFileNotWritten = 603,

@@ -81,6 +81,8 @@ private slots:
     void exportFileFailures();
     void readsHandWrittenLines_data();
     void readsHandWrittenLines();
+    void quotedFields_data();
+    void quotedFields();
 
 private:
     CRecord& AddRecord(CTypeItem* type, CCategoryItem* group);
@@ -223,6 +225,33 @@ void TestCsvFormat::exportFileFailures()
     QCOMPARE(WriteCsvExport(dir.filePath("missing/export.csv"), {}, m_types, m_groups),
              ExportFileStatus::CreateFailed);
     QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestCsvFormat::quotedFields_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QByteArray("Add record") << QByteArray("Add record");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("leading blank kept bare") << QByteArray(" x") << QByteArray(" x");
+    QTest::newRow("comma") << QByteArray("a,b") << QByteArray("\"a,b\"");
+    QTest::newRow("quote doubled") << QByteArray("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("CR LF kept") << QByteArray("one\r\ntwo") << QByteArray("\"one\r\ntwo\"");
+    QTest::newRow("lone LF") << QByteArray("one\ntwo") << QByteArray("\"one\ntwo\"");
+    QTest::newRow("lone CR") << QByteArray("one\rtwo") << QByteArray("\"one\rtwo\"");
+    QTest::newRow("Windows-1252 bytes as they are") << QByteArray("Caf\xE9") << QByteArray("Caf\xE9");
+    QTest::newRow("longer than an exchange value")
+        << QByteArray(5000, ',') << "\"" + QByteArray(5000, ',') + "\"";
+}
+
+// Values for other programs' CSV readers: never shortened, line breaks kept.
+void TestCsvFormat::quotedFields()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, written);
+    std::string out = "x,";
+    AppendQuotedCsvField(out, value.toStdString());
+    QCOMPARE(QByteArray::fromStdString(out), "x," + written);
 }
 
 void TestCsvFormat::readsHandWrittenLines_data()
