@@ -16,6 +16,7 @@
 #include "workspace/ApplicationLock.h"
 #include "workspace/AutoFillRules.h"
 #include "workspace/DeleteRecordsJob.h"
+#include "workspace/EventViewerDlg.h"
 #include "workspace/PanelModels.h"
 #include "workspace/RecordTableModel.h"
 #include "workspace/RecordTreeModel.h"
@@ -329,6 +330,7 @@ void CTessarinDesktopView::CreateActions()
     SetCommandHandler(Command::PrintRecord, [this] { PrintSelectedRecord(); });
     SetCommandHandler(Command::PrintSetup, [this] { SetUpPrinterPage(); });
     SetCommandHandler(Command::DeDupe, [this] { DeDupe(); });
+    SetCommandHandler(Command::EventViewer, [this] { ShowEventViewer(); });
     if (!IsAutoFillBuilt())
         GetAction(Command::AutoFill)->setToolTip(LoadString(StringId::AutoFillNotBuilt));
     for (int index = 0; index < kFieldCount; ++index)
@@ -546,6 +548,19 @@ void CTessarinDesktopView::UpdateAttachmentButton(CRecord* record)
     for (Command command : { Command::Attachment, Command::PrintRecord, Command::AutoFill })
         GetAction(command)->setEnabled(IsCommandAvailable(command));
     m_attachmentTool->setEnabled(GetAction(Command::Attachment)->isEnabled());
+}
+
+void CTessarinDesktopView::ShowEventViewer()
+{
+    if (!m_eventViewer) {
+        auto* viewer
+            = new CEventViewerDlg(CLogEvents::GetInstance()->GetEvents(), ReloadEventLogFromServer, this);
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        m_eventViewer = viewer;
+    }
+    m_eventViewer->show();
+    m_eventViewer->raise();
+    m_eventViewer->activateWindow();
 }
 
 // ---------------------------------------------------------------------------
