@@ -64,6 +64,24 @@ private slots:
         QTRY_VERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), result);
     }
+
+    // Not a check: with TESSARIN_SCREENSHOT_DIR set, the dialog is saved for
+    // people to look at (under xvfb-run with QT_QPA_PLATFORM=xcb for the desktop's fonts).
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("set TESSARIN_SCREENSHOT_DIR to save a screenshot of the dialog");
+        std::vector<std::string> names;
+        for (const char* name : { "Bank of Somewhere", "Payroll", "Web mail", "Router admin",
+                                  "Bank of Somewhere", "Intranet wiki", "Backup server", "VPN gateway" })
+            names.push_back(name);
+        CDeDupeDlg dialog(Records(names));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(200);
+        QVERIFY(dialog.grab().save(folder + QStringLiteral("/dedupe-dialog.png")));
+    }
 };
 
 QTEST_MAIN(TestDeDupeDlg)
